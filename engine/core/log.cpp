@@ -1,0 +1,49 @@
+#include "engine/core/log.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace engine {
+
+Log::~Log() {
+  if (file_) std::fclose(file_);
+}
+
+void Log::write(std::string_view line) {
+  if (echo_) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+  if (file_) {
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fputc('\n', file_);
+    std::fflush(file_);
+  }
+  if (capture_) {
+    // Bounded, so a long soak cannot grow without end.
+    if (lines_.size() >= 100000) lines_.erase(lines_.begin(), lines_.begin() + 50000);
+    lines_.emplace_back(line);
+  }
+}
+
+bool Log::open_file(const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (!f) {
+    if (error) *error = "cannot open log file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (file_) std::fclose(file_);
+  file_ = f;
+  return true;
+}
+
+bool Log::contains(std::string_view line) const {
+  return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+}
+
+int Log::count(std::string_view line) const {
+  return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+}  // namespace engine
