@@ -5,7 +5,16 @@
 # program registered with CTest. Files are globbed so that adding a source
 # never means editing a CMakeLists shared with other rooms.
 function(kerbside_module target)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_DIR_TESTS" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  # Dependencies on rooms that are not built yet are dropped, so a room can
+  # name the rooms it will use before they land.
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(TARGET ${dep})
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  set(ARG_DEPS ${deps})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -21,7 +30,22 @@ function(kerbside_module target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  if(KERBSIDE_BUILD_TESTS AND tests)
+  if(KERBSIDE_BUILD_TESTS AND ARG_PER_DIR_TESTS)
+    # One test program per folder, so one area's tests never block another's.
+    foreach(dir IN LISTS ARG_DIRS)
+      file(GLOB dir_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp)
+      if(dir_tests)
+        string(REPLACE "/" "_" dir_name ${dir})
+        set(t ${target}_${dir_name}_tests)
+        add_executable(${t} ${dir_tests})
+        target_compile_options(${t} PRIVATE -Wall -Wextra)
+        target_link_libraries(${t} PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock
+                              GTest::gtest_main)
+        gtest_discover_tests(${t} DISCOVERY_TIMEOUT 60
+                             PROPERTIES ENVIRONMENT "KERBSIDE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      endif()
+    endforeach()
+  elseif(KERBSIDE_BUILD_TESTS AND tests)
     add_executable(${target}_tests ${tests})
     target_compile_options(${target}_tests PRIVATE -Wall -Wextra)
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock
