@@ -64,6 +64,8 @@ void Button::bind_named(std::function<void(const std::string&)> handler) {
   on_click = [this, handler = std::move(handler)] { handler(game_object().name()); };
 }
 
+void Button::Awake() { scene().service<EventSystem>(); }
+
 bool Button::can_click() const {
   if (!interactable || !is_active_and_enabled()) return false;
   for (const GameObject* o = &game_object(); o; o = o->parent())

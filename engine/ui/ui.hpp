@@ -105,6 +105,8 @@ class Button : public Component {
   bool can_click() const;
   // Visual state for the front end.
   bool pressed = false;
+  // A scene with buttons has an event system.
+  void Awake() override;
 };
 
 // Alpha and interactivity for a whole subtree.
