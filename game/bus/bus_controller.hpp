@@ -66,6 +66,12 @@ class BusController : public engine::Component {
   GameController* controller() const { return gameController.get(); }
 
  private:
+  // Finds the gameplay controller and the current level's route.
   void Wire();
+  // The controller, or null with a one-time diagnostic naming `what` needed it.
   GameController* Controller(const char* what);
+  // While the tutorial runs, parking and the door button's return advance it.
+  void AdvanceTutorial();
+  // A spot of the stop placeholder for an alighting passenger.
+  engine::GameObject* StandingSpot(engine::GameObject* placeholder);
 };
