@@ -265,7 +265,9 @@ SqlitePrefs::Connected SqlitePrefs::connect(ValueMap& loaded, std::vector<std::s
 
   bool create_table = false;
   {
-    Statement kind(db_, "SELECT type FROM sqlite_master WHERE name = 'prefs' COLLATE NOCASE");
+    Statement kind(db_,
+                   "SELECT type FROM sqlite_master WHERE name = 'prefs' COLLATE NOCASE AND type "
+                   "IN ('table', 'view')");
     if (!kind.ok()) return failed("reading the schema");
     const int rc = kind.step();
     if (rc == SQLITE_ROW) {
@@ -406,7 +408,9 @@ SqlitePrefs::Connected SqlitePrefs::connect(ValueMap& loaded, std::vector<std::s
 void SqlitePrefs::disconnect() {
   sqlite3_finalize(upsert_);
   upsert_ = nullptr;
-  sqlite3_close(db_);
+  // close_v2: a statement still open in the caller's scope finishes the
+  // close when it is finalized, instead of leaking the connection.
+  sqlite3_close_v2(db_);
   db_ = nullptr;
 }
 
@@ -417,16 +421,16 @@ bool SqlitePrefs::reconnect() {
     report("the preferences store " + where +
            " was removed or replaced while the game was running; opening it again to save the " +
            count);
+    disconnect();
+    // The -wal and -shm still at the path are ours, left from the file that
+    // went away; next to a new file SQLite would replay them into it.
+    fs::path moved;
+    std::string error;
+    if (!set_aside(path_, "orphaned", false, &moved, &error)) {
+      report("cannot move the leftover journal of the preferences store aside: " + error);
+    }
   } else {
     report("trying again to open the preferences store " + where + " to save the " + count);
-  }
-  disconnect();
-  // The -wal and -shm still at the path belong to the file that went away;
-  // next to a new file SQLite would replay them into it.
-  fs::path moved;
-  std::string error;
-  if (!set_aside(path_, "orphaned", false, &moved, &error)) {
-    report("cannot move the leftover journal of the preferences store aside: " + error);
   }
 
   ValueMap loaded;
@@ -483,8 +487,8 @@ void SqlitePrefs::set_int(std::string_view key, std::int32_t value) {
     }
     saved = save_keys(keys);
     if (saved) {
-      report("saved " + std::to_string(keys.size() - 1) + " value(s) to the preferences store " +
-             path_.string() + " that earlier writes could not save");
+      report("the preferences store " + path_.string() + " is saving again: stored the " +
+             std::to_string(unsaved_.size()) + " value(s) that earlier writes could not save");
       unsaved_.clear();
     }
   }

@@ -389,7 +389,7 @@ TEST(SqlitePrefs, FailedWriteKeepsTheValueAndIsReported) {
     // With room again, the next write takes the held values along.
     store->set_int("SelectedBus", 2);
     EXPECT_EQ(store->unsaved_count(), 0u);
-    EXPECT_EQ(captured.count_containing("saved 2 value(s)"), 1);
+    EXPECT_EQ(captured.count_containing("stored the 2 value(s)"), 1);
   }
   auto store = open_ok(path);
   ASSERT_TRUE(store);
