@@ -1,6 +1,7 @@
 #include "engine/prefs/sqlite_prefs.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,13 +113,27 @@ bool set_aside(const fs::path& path, std::string_view label, bool with_main, fs:
   return true;
 }
 
+// Creates the missing directories of `dir` with mode 0700, as the XDG rules
+// ask for directories made to hold user data.
+std::error_code make_directories(const fs::path& dir) {
+  fs::path current;
+  for (const auto& part : dir) {
+    current /= part;
+    std::error_code ec;
+    if (fs::exists(current, ec)) continue;
+    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
+      return {errno, std::generic_category()};
+    }
+  }
+  return {};
+}
+
 // Why the store cannot live at `path`, or empty when it can: missing
 // directories are created here.
 std::string check_location(const fs::path& path) {
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  std::error_code ec = make_directories(dir);
   if (ec) {
     return "cannot create the directory " + dir.string() + " for the preferences store " +
            path.string() + ": " + ec.message();

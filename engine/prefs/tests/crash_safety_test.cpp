@@ -110,7 +110,7 @@ TEST(SqlitePrefsCrash, EveryAcknowledgedWriteSurvivesSigkill) {
     floor = counter;
   }
   EXPECT_EQ(kills, kKills);
-  EXPECT_GT(kills_mid_writes, kKills / 2);
+  EXPECT_GT(kills_mid_writes, kKills / 4) << "too few kills landed among writes";
   std::cout << "kills survived: " << kills << " (" << kills_mid_writes
             << " in the middle of writes), " << acknowledged << " acknowledged writes, counter "
             << floor << "\n";

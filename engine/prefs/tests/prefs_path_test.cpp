@@ -79,6 +79,10 @@ TEST(PrefsPath, DefaultStoreOpensUnderTheDataDirectory) {
     auto opened = engine::SqlitePrefs::open_default({});
     ASSERT_TRUE(opened) << opened.error;
     EXPECT_EQ(opened.store->path(), fs::path(xdg) / "kerbside" / "prefs.sqlite3");
+    // Made to hold user data, so private to the user.
+    EXPECT_EQ(fs::status(fs::path(xdg)).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(fs::path(xdg) / "kerbside").permissions() & fs::perms::all,
+              fs::perms::owner_all);
     opened.store->set_int("UserEarning", 1000);
   }
   {
