@@ -1,0 +1,309 @@
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "game/content/level_table.hpp"
+#include "game/content/loader.hpp"
+#include "game/content/road_graph.hpp"
+
+using nlohmann::json;
+using testing::HasSubstr;
+
+namespace {
+
+std::filesystem::path shipped_dir() {
+  const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
+  return std::filesystem::path(src ? src : ".") / "content";
+}
+
+// The shipped content read into memory, so that each case can break one thing.
+content::MemorySource shipped_files() {
+  content::MemorySource m;
+  content::DirectorySource dir(shipped_dir());
+  for (std::string f : {"city.json", "buses.json", "stops.json"}) m.files[f] = dir.read(f).value();
+  for (int i = 0; i < content::kLevelCount; ++i) {
+    const auto f = content::level_file(i);
+    m.files[f] = dir.read(f).value();
+  }
+  return m;
+}
+
+void edit(content::MemorySource& m, const std::string& file, const std::function<void(json&)>& f) {
+  json j = json::parse(m.files.at(file));
+  f(j);
+  m.files[file] = j.dump(1);
+}
+
+std::string all_errors(const content::Errors& errors) {
+  std::string out;
+  for (const auto& e : errors) out += e.text() + "\n";
+  return out;
+}
+
+TEST(ShippedContent, LoadsWithoutErrors) {
+  const auto r = content::load_content_dir(shipped_dir());
+  EXPECT_TRUE(r.ok()) << all_errors(r.errors);
+  ASSERT_EQ(r.content.levels.size(), 15u);
+  EXPECT_EQ(r.content.buses.size(), 6u);
+  EXPECT_GE(r.content.city.fuel_stations.size(), 2u);
+}
+
+TEST(ShippedContent, LevelsGetHarder) {
+  const auto r = content::load_content_dir(shipped_dir());
+  ASSERT_TRUE(r.ok()) << all_errors(r.errors);
+  const auto& levels = r.content.levels;
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    SCOPED_TRACE(levels[i].file);
+    EXPECT_GT(levels[i].fair, levels[i - 1].fair);
+    EXPECT_GE(levels[i].stops.size(), levels[i - 1].stops.size());
+  }
+  EXPECT_GT(levels.back().passengers.size(), levels.front().passengers.size());
+}
+
+struct BadCase {
+  const char* what;
+  std::function<void(content::MemorySource&)> breakit;
+  const char* expected;  // a line of the report
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class BadContent : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadContent, IsRefusedWithFilePathAndReason) {
+  auto files = shipped_files();
+  GetParam().breakit(files);
+  const auto r = content::load_content(files);
+  EXPECT_FALSE(r.ok());
+  EXPECT_THAT(all_errors(r.errors), HasSubstr(GetParam().expected));
+}
+
+const BadCase kBadCases[] = {
+    {"malformed file", [](auto& m) { m.files["buses.json"] = "{\n  \"buses\": [\n    {,\n"; },
+     "buses.json: malformed JSON at line 3, column 6"},
+    {"missing file", [](auto& m) { m.files.erase("levels/level15.json"); },
+     "levels/level15.json: file not found"},
+    {"missing field",
+     [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][2].erase("seats"); }); },
+     "buses.json: /buses/2: missing field \"seats\""},
+    {"misspelt field",
+     [](auto& m) {
+       edit(m, "buses.json", [](json& j) {
+         j["buses"][2]["seets"] = j["buses"][2]["seats"];
+         j["buses"][2].erase("seats");
+       });
+     },
+     "buses.json: /buses/2/seets: unknown field \"seets\""},
+    {"mistyped field",
+     [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][1]["seats"] = "ten"; }); },
+     "buses.json: /buses/1/seats: expected a whole number, found a string"},
+    {"value out of range",
+     [](auto& m) { edit(m, "levels/level03.json", [](json& j) { j["time"]["seconds"] = 75; }); },
+     "levels/level03.json: /time/seconds: must be between 0 and 59, found 75"},
+    {"unknown template",
+     [](auto& m) {
+       edit(m, "levels/level07.json", [](json& j) { j["stops"][1]["template"] = "StopZ"; });
+     },
+     "levels/level07.json: /stops/1/template: unknown stop template \"StopZ\""},
+    {"stop without one of its bays",
+     [](auto& m) {
+       edit(m, "stops.json", [](json& j) { j["stops"][0]["bays"].erase("BusPos4"); });
+     },
+     "stops.json: /stops/0/bays: missing bay \"BusPos4\""},
+    {"stop without its camera",
+     [](auto& m) { edit(m, "stops.json", [](json& j) { j["stops"][3].erase("CameraPosition"); }); },
+     "stops.json: /stops/3: missing field \"CameraPosition\""},
+    {"a stop template missing",
+     [](auto& m) { edit(m, "stops.json", [](json& j) { j["stops"].erase(4); }); },
+     "stops.json: /stops: missing stop template \"NewStopF\""},
+    {"too few standing spots",
+     [](auto& m) {
+       edit(m, "levels/level07.json", [](json& j) {
+         auto& spots = j["stops"][2]["placeholder"]["spots"];
+         spots.erase(0);
+         spots.erase(0);
+       });
+     },
+     "levels/level07.json: /stops/2/placeholder/spots: expected 5 spots, found 3"},
+    {"too few seats for a route",
+     [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][0]["seats"] = 4; }); },
+     "buses.json: /buses/0/seats: 4 seats are too few for levels/level06.json, where 5 "
+     "passengers board"},
+    {"seats equal to the boarders",
+     [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][0]["seats"] = 9; }); },
+     "buses.json: /buses/0/seats: 9 seats are too few for levels/level15.json, where 9 "
+     "passengers board"},
+    {"passenger stop against the fixed assignment",
+     [](auto& m) {
+       edit(m, "levels/level06.json",
+            [](json& j) { j["passengers"][3]["pickStop"] = "StopA(Clone)"; });
+     },
+     "levels/level06.json: /passengers/3/pickStop: passenger 3 of this level boards at "
+     "\"NewStopD(Clone)\", found \"StopA(Clone)\""},
+    {"scene-set passenger without stops",
+     [](auto& m) {
+       edit(m, "levels/level12.json", [](json& j) { j["passengers"][6].erase("dropStop"); });
+     },
+     "levels/level12.json: /passengers/6: missing field \"dropStop\""},
+    {"route serving a drop stop before the boarding stop",
+     [](auto& m) {
+       edit(m, "levels/level07.json", [](json& j) {
+         std::swap(j["stops"][1]["template"], j["stops"][2]["template"]);
+         j["last_stop"] = "NewStopD(Clone)";
+       });
+     },
+     "levels/level07.json: /passengers/3: boards at \"NewStopD(Clone)\", which the route serves "
+     "after its drop stop \"StopB(Clone)\""},
+    {"stop served twice",
+     [](auto& m) {
+       edit(m, "levels/level08.json", [](json& j) { j["stops"][1]["template"] = "StopA"; });
+     },
+     "levels/level08.json: /stops/1/template: the route already stops at \"StopA\""},
+    {"last stop not the final stop",
+     [](auto& m) {
+       edit(m, "levels/level02.json", [](json& j) { j["last_stop"] = "StopA(Clone)"; });
+     },
+     "levels/level02.json: /last_stop: must name the route's final stop \"StopB(Clone)\""},
+    {"tutorial with three stops",
+     [](auto& m) {
+       edit(m, "levels/level01.json", [](json& j) { j["stops"].push_back(j["stops"][0]); });
+     },
+     "levels/level01.json: /stops: the tutorial level needs exactly 2 stops, found 3"},
+    {"stop off its lane",
+     [](auto& m) {
+       edit(m, "levels/level04.json", [](json& j) {
+         auto& p = j["stops"][0]["placeholder"];
+         const double yaw = p["yaw"].get<double>() * 3.14159265 / 180.0;
+         // Three metres to the left, into the inner lane.
+         p["position"][0] = p["position"][0].get<double>() - 3.0 * std::cos(yaw);
+         p["position"][2] = p["position"][2].get<double>() + 3.0 * std::sin(yaw);
+       });
+     },
+     "levels/level04.json: /stops/0/placeholder: must stand in the kerb-side lane"},
+    {"road to an unknown node",
+     [](auto& m) { edit(m, "city.json", [](json& j) { j["roads"]["edges"][0][1] = "Z9"; }); },
+     "city.json: /roads/edges/0: unknown node \"Z9\""},
+    {"one fuel station",
+     [](auto& m) { edit(m, "city.json", [](json& j) { j["fuel_stations"].erase(1); }); },
+     "city.json: /fuel_stations: expected at least 2 entries, found 1"},
+    {"walker of an unknown kind",
+     [](auto& m) { edit(m, "city.json", [](json& j) { j["walkers"][0]["tag"] = "Pedestrian"; }); },
+     "city.json: /walkers/0/tag: must be \"Pedestrain\" or \"FemalePedestrain\""},
+    {"starter bus with a price",
+     [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][0]["price"] = 100; }); },
+     "buses.json: /buses/0/price: the starter bus must be free"},
+    {"prices falling",
+     [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][3]["price"] = 10; }); },
+     "buses.json: /buses/3/price: prices must rise from bus to bus"},
+    {"bus out of order",
+     [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][4]["name"] = "KivBus7"; }); },
+     "buses.json: /buses/4/name: expected \"KivBus5\", found \"KivBus7\""},
+    {"building on the road",
+     [](auto& m) {
+       edit(m, "city.json",
+            [](json& j) { j["blocks"][0]["buildings"][0]["area"]["min"][0] = -160.0; });
+     },
+     "city.json: /blocks/0/buildings/0/area: the building reaches onto the road"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadContent, testing::ValuesIn(kBadCases),
+                         [](const testing::TestParamInfo<BadCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.what; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+struct TableCase {
+  int level, passenger;
+  const char* pick;  // nullptr: left to the level file
+  const char* drop;
+};
+
+TEST(LevelTable, AssignsTheFixedStops) {
+  const TableCase cases[] = {
+      {0, 0, "StopA(Clone)", "StopB(Clone)"},
+      {4, 9, "StopA(Clone)", "StopB(Clone)"},
+      {5, 2, "StopA(Clone)", "StopB(Clone)"},
+      {5, 3, "NewStopD(Clone)", "StopB(Clone)"},
+      {6, 1, "StopA(Clone)", "StopB(Clone)"},
+      {6, 2, "NewStopD(Clone)", "StopB(Clone)"},
+      {9, 3, "NewStopD(Clone)", "StopB(Clone)"},
+      {10, 1, "NewStopD(Clone)", "StopB(Clone)"},
+      {12, 2, "NewStopD(Clone)", "NewStopE(Clone)"},
+      {14, 5, "NewStopF(Clone)", "StopB(Clone)"},
+      {12, 6, nullptr, nullptr},
+      {15, 0, nullptr, nullptr},
+      {-1, 0, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " passenger " << c.passenger);
+    const auto a = content::assigned_stops(c.level, c.passenger);
+    if (!c.pick) {
+      EXPECT_FALSE(a.has_value());
+      continue;
+    }
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->pickStop, c.pick);
+    EXPECT_EQ(a->dropStop, c.drop);
+  }
+}
+
+// A 100 m square of four roads.
+content::Roads square() {
+  content::Roads r;
+  r.nodes = {{"a", {0, 0}}, {"b", {100, 0}}, {"c", {100, 100}}, {"d", {0, 100}}};
+  r.edges = {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}};
+  return r;
+}
+
+TEST(RoadGraph, LocatesTheLaneByHeading) {
+  content::RoadGraph g(square());
+  // On the road a-b (along +x) the kerb lane heading +x lies 6 m to its right (-z).
+  auto east = g.locate({50, -6}, 90.0f);
+  ASSERT_TRUE(east);
+  const auto& lane = g.lanes()[east->lane];
+  EXPECT_EQ(g.node_ids()[lane.from], "a");
+  EXPECT_NEAR(east->along, 50.0f, 1e-3);
+  EXPECT_NEAR(east->lateral, 6.0f, 1e-3);
+  auto west = g.locate({50, 6}, -90.0f);
+  ASSERT_TRUE(west);
+  EXPECT_EQ(g.node_ids()[g.lanes()[west->lane].from], "b");
+  EXPECT_FALSE(g.locate({50, 30}, 90.0f));  // off the road
+}
+
+TEST(RoadGraph, RoutesWithoutTurningRound) {
+  content::RoadGraph g(square());
+  auto here = *g.locate({50, -6}, 90.0f);
+  // Ahead on the same lane: straight there.
+  auto ahead = here;
+  ahead.along = 80;
+  auto r = g.route(here, ahead, 0.0f);
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(r->length, 30.0f, 1e-3);
+  // Behind on the same lane: once round the square.
+  auto behind = here;
+  behind.along = 20;
+  r = g.route(here, behind, 0.0f);
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(r->length, 370.0f, 1e-3);
+  EXPECT_EQ(r->lanes.size(), 5u);
+  // The other way round a ring of roads needs a U-turn, which is never planned.
+  auto back = *g.locate({50, 6}, -90.0f);
+  EXPECT_FALSE(g.route(here, back, 0.0f));
+}
+
+TEST(RoadGraph, ConnectivityNeedsEveryNode) {
+  auto r = square();
+  EXPECT_TRUE(content::RoadGraph(r).strongly_connected());
+  r.nodes.push_back({"e", {300, 300}});
+  EXPECT_FALSE(content::RoadGraph(r).strongly_connected());
+}
+
+}  // namespace
