@@ -31,6 +31,8 @@ class HowToPlay : public engine::Component {
 
   void Start() override;
   void Update() override;
+  // The tutorial ends with its scene, however the player leaves it.
+  void OnDestroy() override;
 
   // Advances the step counter; called by the bus when it parks or the door
   // button comes back, and by the controller after every door tap on level 0.
