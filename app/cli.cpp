@@ -1,0 +1,69 @@
+// The only translation unit that includes the command-line library.
+#include <CLI/CLI.hpp>
+
+#include "app/options.hpp"
+#include "app/version.hpp"
+
+namespace app {
+
+std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code) {
+  Options o;
+  CLI::App cli{"Kerbside: drive the city's buses from stop to stop against the clock.", "kerbside"};
+  cli.set_version_flag("--version", std::string("kerbside ") + kVersion);
+  auto* check = cli.add_option("--check-content",
+                               "Validate the content directory DIR (default: "
+                               "the game's own) and exit non-zero on errors")
+                    ->expected(0, 1)
+                    ->type_name("[DIR]");
+  cli.add_flag("--headless", o.headless, "Run without a window");
+  std::string levels;
+  cli.add_option("--autoplay", levels,
+                 "Let the automated driver play these levels from the menu, e.g. 1-15 or 2,5-7")
+      ->type_name("LEVELS");
+  cli.add_option("--prefs", o.prefs,
+                 "Use this preferences store file (headless runs otherwise "
+                 "keep progress in memory)")
+      ->type_name("PATH");
+  cli.add_option("--seed", o.seed, "Seed of the game's random numbers (default 1)");
+  cli.add_option("--log", o.log_file, "Also write the game's log lines to FILE")->type_name("FILE");
+  bool on = false, off = false;
+  auto* online = cli.add_flag("--online", on, "Report the device as online (adverts on the way)");
+  auto* offline = cli.add_flag("--offline", off, "Report the device as offline");
+  online->excludes(offline);
+  std::string ads = "finished";
+  cli.add_option("--ads", ads, "How rewarded videos end: finished, failed, skipped or notready")
+      ->check(CLI::IsMember({"finished", "failed", "skipped", "notready"}));
+  cli.add_option("--content", o.content_dir, "Content directory to play")->type_name("DIR");
+  cli.add_option("--screenshot", o.screenshot, "Write a PNG of the first frame to FILE (window)")
+      ->type_name("FILE");
+  cli.add_option("--fps", o.fps, "Frames per second of game time in headless runs (default 60)")
+      ->check(CLI::Range(10.0, 240.0));
+  cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    exit_code = cli.exit(e);
+    return std::nullopt;
+  }
+  if (check->count() > 0) o.check_content = check->results().empty() ? "" : check->results()[0];
+  if (!levels.empty()) {
+    std::string why;
+    auto parsed = parse_levels(levels, &why);
+    if (!parsed) {
+      std::fprintf(stderr, "--autoplay: %s\n", why.c_str());
+      exit_code = 2;
+      return std::nullopt;
+    }
+    o.autoplay = *parsed;
+  }
+  if (on) o.network = Network::Online;
+  if (off) o.network = Network::Offline;
+  if (ads == "failed") o.ads = AdsOutcome::Failed;
+  if (ads == "skipped") o.ads = AdsOutcome::Skipped;
+  if (ads == "notready") o.ads = AdsOutcome::NotReady;
+  exit_code = 0;
+  return o;
+}
+
+}  // namespace app

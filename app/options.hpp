@@ -1,0 +1,37 @@
+#pragma once
+// What the command line asks for. Parsing lives in cli.cpp alone, because
+// the command-line library is slow to compile.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class AdsOutcome { Finished, Failed, Skipped, NotReady };
+enum class Network { Auto, Online, Offline };
+
+struct Options {
+  bool headless = false;
+  std::optional<std::string> check_content;  // set (maybe empty: default dir) for --check-content
+  std::vector<int> autoplay;                 // 0-based level indices, in play order
+  std::string prefs;  // empty: the player's store (window) or memory (headless)
+  unsigned long long seed = 1;
+  std::string log_file;
+  Network network = Network::Auto;
+  AdsOutcome ads = AdsOutcome::Finished;
+  std::string content_dir;  // empty: found next to the program or in the source tree
+  std::string screenshot;
+  double fps = 60.0;  // frames per second of game time in headless runs
+  bool quiet = false;
+};
+
+// Parses "1-15", "4", "1-3,7,9-10" (1-based, inclusive) into 0-based
+// indices. Returns nullopt with a reason on anything else.
+std::optional<std::vector<int>> parse_levels(const std::string& text, std::string* error);
+
+// Parses argv. Returns nullopt when the program should exit at once (help,
+// version or a usage error), with the exit code in `exit_code`.
+std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code);
+
+}  // namespace app
