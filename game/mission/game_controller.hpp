@@ -137,7 +137,8 @@ class GameController : public engine::Component {
   void RepairBus();
   void RepairBusSuccess(bool success);
 
-  // One random voice: "Male" picks clips 0-4, anything else 5-9.
+  // One random voice: "Male" picks clips 0-4, anything else 5-9 (defined
+  // with the bus contacts that call it).
   void PlayPedestrainVoices(const std::string& name);
 
  private:

@@ -1,0 +1,513 @@
+#include "game/mission/game_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/runtime.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/tween/tween.hpp"
+#include "game/ads/ads_manager.hpp"
+#include "game/bus/bus_controller.hpp"
+#include "game/dialogs/how_to_play.hpp"
+#include "game/mission/mission_handler.hpp"
+#include "game/state/game_manager.hpp"
+#include "game/state/saved_progress.hpp"
+#include "packages/minimap/minimap.hpp"
+#include "packages/vehicle/controls.hpp"
+#include "packages/vehicle/driving_camera.hpp"
+
+namespace {
+
+constexpr glm::vec4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+constexpr double kBlackout = 2.0;
+constexpr double kAdvertPause = 2.0;
+constexpr double kClockBlink = 1.0;
+constexpr double kFuelBlink = 0.55;
+constexpr double kHealthBlink = 0.35;
+
+constexpr float kFullTank = 100.0f;
+constexpr float kLowFuel = 30.0f;
+constexpr float kFullHealth = 100.0f;
+constexpr float kDamagedFill = 0.4f;
+
+constexpr std::size_t kDoorOpenClip = 10;
+constexpr std::size_t kDoorCloseClip = 11;
+
+void warn(const std::string& key, const std::string& line) {
+  engine::warn_once("GameController." + key, line);
+}
+
+void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
+  if (engine::GameObject* o = object.get()) o->set_active(active);
+}
+
+template <class T>
+T* At(const std::vector<engine::Ref<T>>& items, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
+  return items[static_cast<std::size_t>(index)].get();
+}
+
+// Game time in whole seconds, truncated toward zero.
+std::int32_t WholeSeconds() {
+  return static_cast<std::int32_t>(std::trunc(engine::time()));
+}
+
+AdsManager* Ads(const char* what) {
+  AdsManager* ads = AdsManager::Instance();
+  if (!ads) warn(std::string("ads.") + what, std::string("no advertising facade for ") + what);
+  return ads;
+}
+
+}  // namespace
+
+// --- scene start ---------------------------------------------------------------
+
+void GameController::Start() {
+  engine::set_time_scale(1.0);
+  GameManager& game = GameManager::Instance();
+  const std::int32_t level = game.mission_no;
+
+  // Everything the level needs is looked up before anything is built, so a
+  // scene that cannot run this level is left untouched and goes back to the
+  // menu instead of running a level without a route or a bus.
+  engine::GameObject* level_object = At(levels, level);
+  MissionHandler* route = level_object ? level_object->get_component<MissionHandler>() : nullptr;
+  engine::GameObject* start = At(busStartingPosition, level);
+  const std::string bus_path = "Buses/" + game.bus_name;
+  const engine::Template* bus_template = engine::runtime().find_template(bus_path);
+  if (!route) {
+    LeaveForMenu("no level " + std::to_string(level) + " with a route record to run");
+    return;
+  }
+  if (!start) {
+    LeaveForMenu("no bus start position for level " + std::to_string(level));
+    return;
+  }
+  if (!bus_template) {
+    LeaveForMenu("no bus template " + bus_path);
+    return;
+  }
+
+  engine::GameObject& instance =
+      engine::runtime().instantiate(*bus_template, start->position(), start->rotation());
+  bus = instance.ref();
+  rigid = instance.get_component<engine::Rigidbody>();
+  busController = instance.get_component<BusController>();
+  if (!rigid) warn("rigid", "bus " + instance.name() + " has no rigid body; it burns no fuel");
+  if (!busController) warn("busController", "bus " + instance.name() + " has no BusController");
+
+  if (vehicle::DrivingCamera* camera = kivCam.get()) {
+    camera->target = bus;
+  } else {
+    warn("kivCam", "no driving camera to follow the bus");
+  }
+  if (minimap::MapCanvasController* map = mapCanvasController.get()) {
+    map->player_transform = bus;
+  } else {
+    warn("mapCanvasController", "no minimap to track the bus");
+  }
+  if (engine::GameObject* spawner = trafficSpwaner.get()) {
+    spawner->set_position(instance.position());
+    spawner->set_parent(&instance);
+  }
+
+  // Activation runs the route set-up of a level object that was never active.
+  level_object->set_active(true);
+  missionHandler = route;
+  minutes = route->missionMinutes;
+  seconds = route->missionSeconds;
+
+  if (engine::application().is_android()) {
+    vehicle::ControlsSettings::instance().mode = vehicle::ControlsMode::Mobile;
+  }
+
+  if (level == 0) {
+    engine::GameObject* tutorial = howToPlay ? howToPlay->game_object().parent() : nullptr;
+    if (tutorial) {
+      tutorial->set_active(true);
+    } else {
+      warn("howToPlay", "level 0 has no tutorial container to show");
+    }
+  } else {
+    SetActive(objectiveDialog, true);
+  }
+  if (engine::Text* banner = levelNumberText.get()) {
+    banner->text = "Level - " + std::to_string(level + 1);
+  }
+  if (level > 0) {
+    if (engine::Animator* anim = levelNumberAnimator.get()) anim->set_trigger("NextLevel");
+  }
+}
+
+void GameController::LeaveForMenu(const std::string& why) {
+  engine::log("GamePlay: " + why + "; back to the menu");
+  // Nothing to count down or burn until the menu is loaded.
+  set_enabled(false);
+  engine::load_scene("NewMenu");
+}
+
+// --- frame loop ------------------------------------------------------------------
+
+void GameController::Update() {
+  // An empty tank holds the failure flag only to halt the countdown; it does
+  // not keep a completed mission running.
+  const bool failed = isMissionFailed && !halted_by_empty_tank_;
+  if (isMissionComplete && !failed) return;
+  Timer();
+  BurnFuel();
+  PollRewards();
+}
+
+void GameController::PollRewards() {
+  engine::PrefsStore& prefs = engine::prefs();
+  const std::int32_t outcome = prefs.get_int(saved_progress::kRewardVideo);
+  if (outcome == 1) {
+    prefs.set_int(saved_progress::kRewardVideo, 0);
+    if (prefs.get_int(saved_progress::kFillFuel) == 1) {
+      Method(true);
+      prefs.set_int(saved_progress::kFillFuel, 0);
+    }
+    if (prefs.get_int(saved_progress::kRepairBus) == 1) {
+      RepairBusSuccess(true);
+      prefs.set_int(saved_progress::kRepairBus, 0);
+    }
+  } else if (outcome == 2) {
+    // Nothing was watched: the purposes stay armed for the next video.
+    prefs.set_int(saved_progress::kRewardVideo, 0);
+  }
+}
+
+// --- HUD ---------------------------------------------------------------------------
+
+void GameController::Buttons(const std::string& name) {
+  if (name == "OpenDoor") {
+    BusController* bus_component = busController.get();
+    if (!bus_component) {
+      warn("door", "door button pressed without a bus");
+      return;
+    }
+    std::size_t clip = kDoorOpenClip;
+    if (isDoorOpen) {
+      isDoorOpen = false;
+      bus_component->OpenDoor();
+    } else {
+      // May complete the mission.
+      bus_component->CloseDoor();
+      clip = kDoorCloseClip;
+      isDoorOpen = true;
+    }
+    SetActive(openDoorButton, false);
+    engine::AudioSource* source = audioSource.get();
+    if (clip < audioClips.size() && source) {
+      source->clip = audioClips[clip];
+      source->play();
+    } else {
+      warn("doorClip" + std::to_string(clip),
+           "no door sound " + std::to_string(clip) + " or no source to play it");
+    }
+    if (GameManager::Instance().mission_no == 0) HowToPlayFunction();
+  } else if (name == "HeadLights") {
+    BusController* bus_component = busController.get();
+    engine::GameObject* lights = bus_component ? bus_component->headsLight.get() : nullptr;
+    if (!lights) {
+      warn("headsLight", "headlight button pressed without a headlight object");
+      return;
+    }
+    isHeadLightOn = !isHeadLightOn;
+    lights->set_active(isHeadLightOn);
+  }
+}
+
+void GameController::SetScreenBlack() {
+  SetActive(blackImage, true);
+  schedule("SetScreenWhite", kBlackout, [this] { SetScreenWhite(); });
+}
+
+void GameController::SetScreenWhite() {
+  SetActive(blackImage, false);
+}
+
+void GameController::HowToPlayFunction() {
+  if (HowToPlay* tutorial = howToPlay.get()) {
+    tutorial->Next();
+  } else {
+    warn("howToPlay.Next", "no tutorial to advance");
+  }
+}
+
+void GameController::pausebtnAds() {
+  if (AdsManager* ads = Ads("pause")) ads->ShowveltoAds();
+  engine::log("pause btn ads");
+}
+
+// --- mission clock and outcome -------------------------------------------------------
+
+void GameController::Timer() {
+  const std::int32_t now = WholeSeconds();
+  if (pick_current_time) {
+    current_time = now;
+    pick_current_time = false;
+  }
+  std::int32_t s = seconds + current_time - now;
+  if (minutes > 0 || s > 0) {
+    // A minute has run out. Below zero only after a frame longer than a
+    // second, which would otherwise leave the clock stuck in negatives.
+    if (s <= 0) {
+      current_time = now;
+      minutes = minutes - 1;
+      seconds = 59;
+      s = 59;
+    }
+    CalculatePrefix(s);
+    engine::Text* label = mission_time_text.get();
+    if (label) {
+      label->text =
+          minutes_prefix + std::to_string(minutes) + ":" + seconds_prefix + std::to_string(s);
+    }
+    if (s == 10 && minutes == 0 && !time_warning_given_) {
+      time_warning_given_ = true;
+      // A blink left from the previous level keeps running; one is enough.
+      if (label && engine::tweens().count(label->game_object()) == 0) {
+        engine::tweens().alpha(label->game_object(), 0.0f, kClockBlink).ping_pong();
+      }
+      if (label) label->color = kRed;
+    }
+    return;
+  }
+  if (isMissionFailed) return;
+  if (engine::application().online()) {
+    // The failure waits for the advert; later frames leave it pending.
+    if (is_scheduled("missionads")) return;
+    SetActive(adspanel, true);
+    if (AdsManager* ads = Ads("time-out")) ads->ShowInterstitial();
+    schedule("missionads", kAdvertPause, [this] { missionads(); });
+  } else {
+    FailMission();
+  }
+}
+
+void GameController::CalculatePrefix(int temp_seconds) {
+  seconds_prefix = temp_seconds < 10 ? "0" : "";
+  minutes_prefix = minutes < 10 ? "0" : "";
+}
+
+void GameController::missionads() {
+  SetActive(adspanel, false);
+  FailMission();
+}
+
+void GameController::FailMission() {
+  engine::log("level failed");
+  isMissionFailed = true;
+  halted_by_empty_tank_ = false;
+  SetActive(missionFailedDialog, true);
+}
+
+void GameController::MissionComplete() {
+  isMissionComplete = true;
+  if (MissionHandler* route = missionHandler.get()) {
+    saved_progress::AddCoins(engine::prefs(), route->fair);
+  } else {
+    warn("fair", "mission complete without a route record; no fare paid");
+  }
+  engine::Text* label = mission_time_text.get();
+  if (GameManager::Instance().isHowToPlay) {
+    if (HowToPlay* tutorial = howToPlay.get()) {
+      tutorial->TutorialComplete();
+    } else {
+      warn("TutorialComplete", "tutorial completed without a tutorial component");
+    }
+  } else {
+    SetActive(missionCompleteDialog, true);
+    if (engine::Text* time_left = missionCompleteTimeText.get()) {
+      time_left->text = label ? label->text : std::string();
+    }
+  }
+  minutes_prefix.clear();
+  seconds_prefix.clear();
+  if (label) label->text.clear();
+}
+
+void GameController::SetMissionState() {
+  auto label_text = [this] {
+    engine::Text* label = mission_time_text.get();
+    return label ? label->text : std::string();
+  };
+  engine::log("Then\t" + label_text());
+  GameManager& game = GameManager::Instance();
+  if (game.mission_no < game.totalMissions) {
+    engine::GameObject* level_object = At(levels, game.mission_no);
+    MissionHandler* route = level_object ? level_object->get_component<MissionHandler>() : nullptr;
+    // Without a next route the clock keeps the limit of the level just run.
+    if (route) {
+      missionHandler = route;
+    } else {
+      warn("SetMissionState" + std::to_string(game.mission_no),
+           "no route record for level " + std::to_string(game.mission_no));
+    }
+  }
+  if (MissionHandler* route = missionHandler.get()) {
+    minutes = route->missionMinutes;
+    seconds = route->missionSeconds;
+  }
+  minutes_prefix.clear();
+  pick_current_time = true;
+  seconds_prefix.clear();
+  time_warning_given_ = false;
+  engine::log("Now\t" + label_text());
+  if (engine::Text* banner = levelNumberText.get()) {
+    banner->text = "Level - " + std::to_string(game.mission_no + 1);
+  }
+  if (engine::Animator* anim = levelNumberAnimator.get()) anim->set_trigger("NextLevel");
+}
+
+// --- fuel ----------------------------------------------------------------------------
+
+void GameController::BurnFuel() {
+  engine::Rigidbody* body = rigid.get();
+  const float v = body ? body->speed() : 0.0f;
+  engine::Image* bar = fuel_bar.get();
+  if (fuel > 0.0f) {
+    // Per frame, not per second: the drain grows with the frame rate.
+    const float b = v / 1000.0f;
+    if (static_cast<double>(b) > 0.005) {
+      fuel = fuel - b * static_cast<float>(fuel_cusmption_rate);
+      if (bar) bar->set_fill_amount(fuel / kFullTank);
+    }
+    if (fuel < kLowFuel && is_allow) {
+      is_allow = false;
+      PlayFuelAudio();
+      isBlinkFuel = false;
+      if (bar) {
+        bar->color = kRed;
+        engine::tweens().alpha(bar->game_object(), 0.0f, kFuelBlink).ping_pong();
+      }
+    }
+  } else if (isFuelEmpty) {
+    GameManager::Instance().fromFuelStation = false;
+    isFuelEmpty = false;
+    PlayFuelEndAudio();
+  }
+}
+
+void GameController::PlayFuelAudio() {
+  engine::AudioSource* source = fuelFillingAudioSourc.get();
+  if (!source) {
+    warn("fuelWarning", "no fuel audio source for the low-fuel warning");
+    return;
+  }
+  if (!source->loop) source->loop = true;
+  source->clip = fuelWarning;
+  source->play();
+}
+
+void GameController::PlayFuelEndAudio() {
+  if (engine::AudioSource* source = fuelFillingAudioSourc.get()) {
+    source->loop = false;
+    source->clip = fuelEnd;
+    source->play();
+  } else {
+    warn("fuelEnd", "no fuel audio source for the empty-tank sound");
+  }
+  // A dry tank halts the countdown while the refill is offered; a refill
+  // lifts the halt again. A mission that has really failed stays failed.
+  if (!isMissionFailed) halted_by_empty_tank_ = true;
+  isMissionFailed = true;
+  SetActive(watchAdToRefillTankDialog, true);
+}
+
+void GameController::LiftEmptyTankHalt() {
+  if (!halted_by_empty_tank_) return;
+  halted_by_empty_tank_ = false;
+  isMissionFailed = false;
+}
+
+void GameController::FillTank(float tfuel) {
+  isBlinkFuel = true;
+  fuel = fuel + tfuel;
+  engine::Image* bar = fuel_bar.get();
+  if (bar) {
+    bar->color = kWhite;
+    engine::tweens().cancel(bar->game_object());
+    bar->set_fill_amount(fuel / kFullTank);
+  }
+  is_allow = true;
+  if (fuel <= 0.0f) {
+    // Left the station dry: this is a failure now, not a halt.
+    halted_by_empty_tank_ = false;
+    if (engine::application().online()) {
+      if (AdsManager* ads = Ads("empty tank")) ads->ShowInterstitial();
+      SetActive(adspanel, true);
+      schedule("fuelAds", kAdvertPause, [this] { fuelAds(); });
+    } else {
+      FailMission();
+    }
+  } else {
+    isFuelEmpty = true;
+    LiftEmptyTankHalt();
+  }
+}
+
+void GameController::fuelAds() {
+  SetActive(adspanel, false);
+  FailMission();
+}
+
+void GameController::WatchAdToRefillFuelTank() {
+  engine::prefs().set_int(saved_progress::kFillFuel, 1);
+  if (AdsManager* ads = Ads("refill")) ads->ShowVeltoRewardedvideo();
+}
+
+void GameController::Method(bool success) {
+  if (success) {
+    fuel = kFullTank;
+    if (engine::Image* bar = fuel_bar.get()) {
+      bar->color = kWhite;
+      bar->set_fill_amount(fuel / kFullTank);
+      engine::tweens().cancel(bar->game_object());
+    }
+    is_allow = true;
+    isFuelEmpty = true;
+    LiftEmptyTankHalt();
+  }
+  SetActive(watchAdToRefillTankDialog, false);
+}
+
+// --- health ----------------------------------------------------------------------------
+
+void GameController::ReduceBusHealth(float healthReduction) {
+  health = health - healthReduction;
+  engine::Image* bar = healthBar.get();
+  if (bar) bar->set_fill_amount(health / kFullHealth);
+  engine::log("Reduction");
+  // The thresholds read the bar as it shows: the fill clamped to 0..1.
+  const float fill = std::clamp(health / kFullHealth, 0.0f, 1.0f);
+  // One blink at a time: stacked blinks on one bar fight over its alpha.
+  if (fill <= kDamagedFill && bar && engine::tweens().count(bar->game_object()) == 0) {
+    engine::tweens().alpha(bar->game_object(), 0.0f, kHealthBlink).ping_pong();
+  }
+  if (fill <= 0.0f) SetActive(repairBusDialog, true);
+}
+
+void GameController::RepairBus() {
+  engine::prefs().set_int(saved_progress::kRepairBus, 1);
+  if (AdsManager* ads = Ads("repair")) ads->ShowVeltoRewardedvideo();
+}
+
+void GameController::RepairBusSuccess(bool success) {
+  if (success) {
+    health = kFullHealth;
+    if (engine::Image* bar = healthBar.get()) {
+      bar->set_fill_amount(1.0f);
+      engine::tweens().cancel(bar->game_object());
+      engine::TweenService::set_alpha(bar->game_object(), 1.0f);
+    }
+  }
+  SetActive(repairBusDialog, false);
+}
