@@ -4,6 +4,7 @@
 // includes this header.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,19 @@ btRigidBody* bullet_body(Rigidbody& body);
 inline Proxy* proxy_of(const btCollisionObject* o) {
   return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr;
 }
+
+struct RayHit {
+  const btCollisionObject* object = nullptr;
+  btScalar fraction = 1;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 1, 0};
+  int child = -1;  // compound child index, -1 otherwise
+};
+// Nearest hit of the segment among the objects `accept` lets through. Boxes
+// and planes are tested exactly (Bullet's iterative convex cast is
+// centimetres off on road-sized boxes); everything else goes to Bullet.
+bool ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+              const std::function<bool(const btCollisionObject&)>& accept, RayHit& hit);
 
 inline btVector3 to_bt(const glm::vec3& v) {
   return btVector3(v.x, v.y, v.z);

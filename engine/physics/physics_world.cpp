@@ -168,6 +168,8 @@ struct Impl {
   std::map<std::tuple<std::uint64_t, std::uint64_t, bool>, PairState> pairs;
   std::vector<Event> events;
   std::uint64_t steps = 0;
+  std::vector<std::pair<int, std::function<void(double)>>> hooks;
+  int next_hook = 1;
 
   Impl() {
     for (auto& m : masks) m = 0xFFFFFFFFu;
@@ -212,6 +214,119 @@ struct Impl {
 
 btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w) {
   return w.impl().world;
+}
+
+namespace {
+// Slab test of a segment against an axis-aligned box about the origin.
+bool ray_box(const btVector3& from, const btVector3& to, const btVector3& half, btScalar& t_hit,
+             btVector3& normal) {
+  const btVector3 d = to - from;
+  btScalar t0 = 0, t1 = 1;
+  int axis = -1;
+  btScalar sign = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (btFabs(d[i]) < btScalar(1e-12)) {
+      if (from[i] < -half[i] || from[i] > half[i]) return false;
+      continue;
+    }
+    btScalar a = (-half[i] - from[i]) / d[i];
+    btScalar b = (half[i] - from[i]) / d[i];
+    btScalar s = -1;
+    if (a > b) std::swap(a, b), s = 1;
+    if (a > t0) t0 = a, axis = i, sign = s;
+    if (b < t1) t1 = b;
+    if (t0 > t1) return false;
+  }
+  if (axis < 0) return false;  // starts inside: no surface crossed on the way in
+  t_hit = t0;
+  normal = btVector3(0, 0, 0);
+  normal[axis] = sign;
+  return true;
+}
+
+struct BroadRay : btBroadphaseRayCallback {
+  btVector3 from, to;
+  const std::function<bool(const btCollisionObject&)>* accept = nullptr;
+  RayHit* hit = nullptr;
+  bool found = false;
+
+  void take(const btCollisionObject* o, btScalar f, const btVector3& n, int child) {
+    hit->fraction = f;
+    hit->object = o;
+    hit->point = from.lerp(to, f);
+    hit->normal = n;
+    hit->child = child;
+    found = true;
+  }
+
+  bool process(const btBroadphaseProxy* bp) override {
+    const auto* o = static_cast<const btCollisionObject*>(bp->m_clientObject);
+    if (!(*accept)(*o)) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& t = o->getWorldTransform();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      const auto* box = static_cast<const btBoxShape*>(shape);
+      const btTransform inv = t.inverse();
+      btScalar f;
+      btVector3 n;
+      if (ray_box(inv * from, inv * to, box->getHalfExtentsWithMargin(), f, n) && f < hit->fraction)
+        take(o, f, t.getBasis() * n, -1);
+      return true;
+    }
+    if (shape->getShapeType() == STATIC_PLANE_PROXYTYPE) {
+      const auto* plane = static_cast<const btStaticPlaneShape*>(shape);
+      const btVector3 n = t.getBasis() * plane->getPlaneNormal();
+      const btScalar c = plane->getPlaneConstant() + n.dot(t.getOrigin());
+      const btScalar a = n.dot(from) - c, b = n.dot(to) - c;
+      if (a >= 0 && b < 0) {
+        const btScalar f = a / (a - b);
+        if (f < hit->fraction) take(o, f, n, -1);
+      }
+      return true;
+    }
+    struct Single : btCollisionWorld::ClosestRayResultCallback {
+      using ClosestRayResultCallback::ClosestRayResultCallback;
+      int child = -1;
+      btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, world_normal);
+      }
+    } single(from, to);
+    single.m_closestHitFraction = hit->fraction;
+    btTransform a, b;
+    a.setIdentity();
+    b.setIdentity();
+    a.setOrigin(from);
+    b.setOrigin(to);
+    btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), shape, t, single);
+    if (single.hasHit() && single.m_closestHitFraction < hit->fraction)
+      take(o, single.m_closestHitFraction, single.m_hitNormalWorld,
+           shape->isCompound() ? single.child : -1);
+    return true;
+  }
+};
+}  // namespace
+
+bool ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+              const std::function<bool(const btCollisionObject&)>& accept, RayHit& hit) {
+  BroadRay cb;
+  cb.from = from;
+  cb.to = to;
+  cb.accept = &accept;
+  cb.hit = &hit;
+  hit.fraction = 1;
+  btVector3 dir = to - from;
+  const btScalar len = dir.length();
+  if (len <= 0) return false;
+  dir /= len;
+  for (int i = 0; i < 3; ++i) {
+    cb.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
+  }
+  cb.m_lambda_max = len;
+  world.getBroadphase()->rayTest(from, to, cb);
+  if (cb.found) hit.normal.normalize();
+  return cb.found;
 }
 
 }  // namespace physics_detail
@@ -944,6 +1059,10 @@ void PhysicsWorld::collect_events() {
 void PhysicsWorld::fixed_step(double dt) {
   Impl& m = *impl_;
   pre_step(dt);
+  for (std::size_t i = 0; i < m.hooks.size(); ++i) {
+    auto hook = m.hooks[i].second;  // a hook may remove itself
+    hook(dt);
+  }
   m.world.stepSimulation(btScalar(dt), 0);
   ++m.steps;
   post_step();
@@ -989,30 +1108,6 @@ void PhysicsWorld::fixed_step(double dt) {
 
 // --- queries ------------------------------------------------------------------------
 
-namespace {
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
-  std::uint32_t mask = 0xFFFFFFFFu;
-  bool triggers = false;
-  const GameObject* ignore = nullptr;
-  int child = -1;
-  bool needsCollision(btBroadphaseProxy* bp) const override {
-    const Proxy* p = proxy_of(static_cast<btCollisionObject*>(bp->m_clientObject));
-    if (!p) return false;
-    if (p->kind == Kind::Trigger && !triggers) return false;
-    if (!((mask >> p->layer) & 1u)) return false;
-    if (ignore && p->event_object &&
-        (p->event_object == ignore || p->event_object->is_descendant_of(*ignore)))
-      return false;
-    return true;
-  }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
-  }
-};
-}  // namespace
-
 std::optional<RaycastHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction,
                                                 float max_distance, std::uint32_t layer_mask,
                                                 bool hit_triggers, const GameObject* ignore) {
@@ -1020,24 +1115,30 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const glm::vec3& origin, const g
   const float len = glm::length(direction);
   if (len <= 0.0f || max_distance <= 0.0f) return std::nullopt;
   const glm::vec3 to = origin + direction / len * max_distance;
-  RayCallback cb(to_bt(origin), to_bt(to));
-  cb.mask = layer_mask;
-  cb.triggers = hit_triggers;
-  cb.ignore = ignore;
-  impl_->world.rayTest(to_bt(origin), to_bt(to), cb);
-  if (!cb.hasHit()) return std::nullopt;
+  const std::function<bool(const btCollisionObject&)> accept = [&](const btCollisionObject& o) {
+    const Proxy* p = proxy_of(&o);
+    if (!p) return false;
+    if (p->kind == Kind::Trigger && !hit_triggers) return false;
+    if (!((layer_mask >> p->layer) & 1u)) return false;
+    if (ignore && p->event_object &&
+        (p->event_object == ignore || p->event_object->is_descendant_of(*ignore)))
+      return false;
+    return true;
+  };
+  RayHit rh;
+  if (!ray_test(impl_->world, to_bt(origin), to_bt(to), accept, rh)) return std::nullopt;
   RaycastHit hit;
-  hit.point = to_glm(cb.m_hitPointWorld);
-  hit.normal = to_glm(cb.m_hitNormalWorld);
-  hit.distance = cb.m_closestHitFraction * max_distance;
-  if (const Proxy* p = proxy_of(cb.m_collisionObject)) {
+  hit.point = to_glm(rh.point);
+  hit.normal = to_glm(rh.normal);
+  hit.distance = float(rh.fraction) * max_distance;
+  if (const Proxy* p = proxy_of(rh.object)) {
     hit.object = p->event_ref.get();
     hit.rigidbody = p->body;
     if (p->collider)
       hit.collider = p->collider;
     else if (!p->members.empty())
-      hit.collider = cb.child >= 0 && cb.child < int(p->members.size())
-                         ? p->members[std::size_t(cb.child)]
+      hit.collider = rh.child >= 0 && rh.child < int(p->members.size())
+                         ? p->members[std::size_t(rh.child)]
                          : p->members.front();
   }
   return hit;
@@ -1064,6 +1165,17 @@ void PhysicsWorld::for_each_body_in_aabb(const glm::vec3& min, const glm::vec3& 
   } cb;
   cb.visit = &visit;
   impl_->broadphase.aabbTest(to_bt(min), to_bt(max), cb);
+}
+
+int PhysicsWorld::add_pre_step_hook(std::function<void(double dt)> hook) {
+  const int id = impl_->next_hook++;
+  impl_->hooks.emplace_back(id, std::move(hook));
+  return id;
+}
+
+void PhysicsWorld::remove_pre_step_hook(int id) {
+  auto& h = impl_->hooks;
+  h.erase(std::remove_if(h.begin(), h.end(), [id](auto& e) { return e.first == id; }), h.end());
 }
 
 physics_detail::Proxy* PhysicsWorld::body_proxy(Rigidbody& body) {

@@ -123,6 +123,12 @@ class PhysicsWorld : public SceneService {
 
   PhysicsStats stats() const;
 
+  // Runs every fixed step after bodies have been synced and before the
+  // simulation advances (the vehicle applies its wheel forces here).
+  // Hooks run in the order they were added.
+  int add_pre_step_hook(std::function<void(double dt)> hook);
+  void remove_pre_step_hook(int id);
+
   // --- SceneService ------------------------------------------------------
   void fixed_step(double dt) override;
   int order() const override { return 0; }
