@@ -10,6 +10,7 @@
 #include "adservices_sample_ids.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/ads/add_ids.hpp"
 #include "game/ads/ads_manager.hpp"
 #include "game/ads/call_ads.hpp"
 #include "game/ads/velto_rewarded_ad.hpp"
@@ -458,6 +459,32 @@ TEST_F(AdsTest, BannerComesAndGoesOnDemand) {
   call.HideBaner();
   EXPECT_TRUE(adservices::banners().empty());
   EXPECT_EQ(ads->bannerView, nullptr);
+}
+
+TEST(AddIdsTest, RecordHoldsIdsOfTheFormsTheNetworksExpect) {
+  struct Case {
+    const char* name;
+    std::string value;
+    const char* alphabet;
+    std::size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"VeltoIDAndroid", AddIds::VeltoIDAndroid, "0123456789", 7},
+      {"VeltoIDIOS", AddIds::VeltoIDIOS, "0123456789", 7},
+      {"PartnerAppIDAndroid", std::string(AddIds::PartnerAppIDAndroid), "0123456789abcdefABCDEF",
+       24},
+      {"PartnerAppSignatureAndroid", std::string(AddIds::PartnerAppSignatureAndroid),
+       "0123456789abcdefABCDEF", 40},
+      {"PartnerAppIDIOS", std::string(AddIds::PartnerAppIDIOS), "0123456789abcdefABCDEF", 24},
+      {"PartnerAppSignatureIOS", std::string(AddIds::PartnerAppSignatureIOS),
+       "0123456789abcdefABCDEF", 40},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.value.size(), c.length) << c.name;
+    EXPECT_EQ(c.value.find_first_not_of(c.alphabet), std::string::npos) << c.name;
+  }
+  EXPECT_FALSE(AddIds::AppName.empty());
+  EXPECT_FALSE(AddIds::PackageName.empty());
 }
 
 }  // namespace
