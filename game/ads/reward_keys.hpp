@@ -1,11 +1,12 @@
 #pragma once
-// The preferences keys of the rewarded-video hand-over and the values of
-// "rewardvdo".
+// The values of "rewardvdo" (the keys themselves are saved_progress's).
+
+#include "game/state/saved_progress.hpp"
 
 namespace reward_keys {
-inline constexpr const char* kRewardVideo = "rewardvdo";
-inline constexpr const char* kFillFuel = "fillfuel";
-inline constexpr const char* kRepairBus = "repairbus";
+inline constexpr const char* kRewardVideo = saved_progress::kRewardVideo;
+inline constexpr const char* kFillFuel = saved_progress::kFillFuel;
+inline constexpr const char* kRepairBus = saved_progress::kRepairBus;
 
 inline constexpr int kIdle = 0;
 // A rewarded video was watched to the end.

@@ -6,15 +6,15 @@
 #include "engine/core/runtime.hpp"
 #include "game/ads/ads_manager.hpp"
 #include "game/ads/reward_keys.hpp"
+#include "game/state/saved_progress.hpp"
 
 namespace {
-constexpr const char* kEarningKey = "UserEarning";
 constexpr const char* kEarningLabel = "UserEarningText";
 
+// The balance after the reward, read back from the store.
 std::int32_t add_coins(std::int32_t coins) {
-  auto& prefs = engine::prefs();
-  prefs.set_int(kEarningKey, engine::saturating_add(prefs.get_int(kEarningKey), coins));
-  return prefs.get_int(kEarningKey);
+  saved_progress::AddCoins(engine::prefs(), coins);
+  return engine::prefs().get_int(saved_progress::kUserEarning);
 }
 
 void activate(const engine::Ref<engine::GameObject>& object, bool active) {
