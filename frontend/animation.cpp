@@ -1,0 +1,115 @@
+#include "frontend/animation.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/anim/animator.hpp"
+
+namespace frontend {
+
+bool name_has(const std::string& name, const char* part) {
+  const auto it = std::search(name.begin(), name.end(), part,
+                              part + std::char_traits<char>::length(part), [](char a, char b) {
+                                return std::tolower(static_cast<unsigned char>(a)) ==
+                                       std::tolower(static_cast<unsigned char>(b));
+                              });
+  return it != name.end();
+}
+
+namespace {
+
+float approach(float value, float target, float step) {
+  return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
+float ease(float t) {
+  return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+void Animation::update(const engine::Scene& scene, double dt) {
+  for (auto& [key, e] : poses_) e.seen = false;
+  const float step = static_cast<float>(std::max(0.0, dt));
+  for (engine::Animator* a : scene.find_components<engine::Animator>()) {
+    Entry& e = poses_[a];
+    if (e.animator.get() != a) e = Entry{engine::Ref<engine::Animator>(a), AnimatorPose{}, false};
+    e.seen = true;
+    if (!a->enabled()) continue;
+    AnimatorPose& p = e.pose;
+    p.door = approach(p.door, a->get_bool("DoorOpen") ? 1.0f : 0.0f, step / kDoorSeconds);
+    p.walk = approach(p.walk, a->get_bool("Walk") ? 1.0f : 0.0f, step / kBlendSeconds);
+    p.sit = approach(p.sit, a->get_bool("Sit") ? 1.0f : 0.0f, step / kBlendSeconds);
+    if (p.walk > 0.0f)
+      p.phase = std::fmod(p.phase + step * kStepsPerSecond * 6.2831853f, 6.2831853f);
+  }
+  // Forget animators that are gone or inactive, so a reused address never
+  // inherits a stale pose.
+  for (auto it = poses_.begin(); it != poses_.end();)
+    it = it->second.seen ? std::next(it) : poses_.erase(it);
+}
+
+AnimatorPose Animation::pose(const engine::Animator& animator) const {
+  const auto it = poses_.find(&animator);
+  return it == poses_.end() ? AnimatorPose{} : it->second.pose;
+}
+
+glm::mat4 Animation::delta(const engine::GameObject& object, const engine::Animator& animator,
+                           const glm::mat4& world, const glm::mat4& animator_world,
+                           const glm::vec3& mesh_size) const {
+  const AnimatorPose p = pose(animator);
+  const glm::mat4 identity(1.0f);
+  const bool is_root = &object == &animator.game_object();
+  const glm::vec3 axis_x = glm::normalize(glm::vec3(animator_world[0]));
+  const glm::vec3 axis_y = glm::normalize(glm::vec3(animator_world[1]));
+  const glm::vec3 axis_z = glm::normalize(glm::vec3(animator_world[2]));
+  const glm::vec3 origin(world[3]);
+
+  if (!is_root && p.door > 0.0f && name_has(object.name(), "door")) {
+    // Plug-and-slide: out first, then back along the body.
+    const glm::vec3 local = glm::vec3(glm::inverse(animator_world) * glm::vec4(origin, 1.0f));
+    const float side = local.x < 0.0f ? -1.0f : 1.0f;
+    const float out = ease(std::min(1.0f, p.door * 3.0f));
+    const float slide = ease(std::clamp((p.door - 0.2f) / 0.8f, 0.0f, 1.0f));
+    const float length = glm::length(glm::vec3(world[2])) * mesh_size.z;
+    const glm::vec3 move = axis_x * (side * 0.12f * out) - axis_z * (0.95f * length * slide);
+    return glm::translate(identity, move);
+  }
+
+  const float swing = std::sin(p.phase) * p.walk;
+  if (!is_root && (name_has(object.name(), "leg") || name_has(object.name(), "arm"))) {
+    const glm::vec3 local = glm::vec3(glm::inverse(animator_world) * glm::vec4(origin, 1.0f));
+    const float side = local.x < 0.0f ? -1.0f : 1.0f;
+    const bool leg = name_has(object.name(), "leg");
+    // Legs and arms of one side swing opposite ways, and so do the sides.
+    float angle = swing * 0.5f * side * (leg ? 1.0f : -1.0f);
+    if (leg) angle -= p.sit * 1.45f;  // seated: thighs forward
+    if (angle == 0.0f) return identity;
+    const float half = 0.5f * glm::length(glm::vec3(world[1])) * mesh_size.y;
+    const glm::vec3 pivot = origin + axis_y * half;
+    glm::mat4 m = glm::translate(identity, pivot);
+    m = glm::rotate(m, angle, axis_x);
+    return glm::translate(m, -pivot);
+  }
+
+  if (is_root && (p.walk > 0.0f || p.sit > 0.0f)) {
+    // The object's origin is taken as its centre; its feet are half its
+    // drawn height below.
+    const float height = glm::length(glm::vec3(world[1])) * std::max(mesh_size.y, 1e-3f);
+    const glm::vec3 feet = origin - axis_y * (0.5f * height);
+    const float bob = std::abs(std::sin(p.phase)) * 0.05f * p.walk;
+    const float squash = 1.0f - 0.32f * p.sit;
+    glm::mat4 m = glm::translate(identity, feet + axis_y * (bob - 0.12f * p.sit));
+    m = glm::rotate(m, swing * 0.05f, axis_z);
+    m = m * glm::mat4(glm::mat3(axis_x, axis_y, axis_z)) *
+        glm::scale(identity, {1.0f, squash, 1.0f}) *
+        glm::transpose(glm::mat4(glm::mat3(axis_x, axis_y, axis_z)));
+    return glm::translate(m, -feet);
+  }
+  return identity;
+}
+
+}  // namespace frontend

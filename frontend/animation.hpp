@@ -1,0 +1,68 @@
+#pragma once
+// Mesh animation from the animator's parameters, as the renderer draws it.
+// The game sets the parameters; the scene's poses are never changed: the
+// animation is an extra transform applied when drawing.
+//
+// The parts an animator moves are found by name inside its object's tree:
+//   "DoorOpen" - descendants whose name contains "door" slide open: a small
+//                step outwards, then back along the animator object's -z
+//   "Walk"     - the figure bobs; descendants named "...leg..." or
+//                "...arm..." swing about their top, left and right opposed
+//   "Sit"      - the figure is drawn seated: lowered and shortened, legs
+//                raised forward
+//   "Idle"     - standing still
+// A disabled animator freezes where it stands. Time is the game's scaled
+// time, so a paused game pauses its animation.
+
+#include <unordered_map>
+
+#include <glm/glm.hpp>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/scene.hpp"
+
+namespace frontend {
+
+// Smoothed state of one animator.
+struct AnimatorPose {
+  float door = 0.0f;   // 0 closed .. 1 open
+  float walk = 0.0f;   // 0 standing .. 1 walking (blend)
+  float sit = 0.0f;    // 0 standing .. 1 seated
+  float phase = 0.0f;  // walk cycle, radians
+};
+
+class Animation {
+ public:
+  static constexpr float kDoorSeconds = 0.8f;  // closed to fully open
+  static constexpr float kBlendSeconds = 0.3f;
+  static constexpr float kStepsPerSecond = 2.0f;
+
+  // Advances every animator of the scene by `dt` seconds of game time.
+  void update(const engine::Scene& scene, double dt);
+  void clear() { poses_.clear(); }
+
+  // The pose of an animator (default pose if unknown).
+  AnimatorPose pose(const engine::Animator& animator) const;
+
+  // The world-space transform to apply, in front of its world matrix, to
+  // `object` which lies in the tree of `animator` (or carries it). `world`
+  // is the object's world matrix, `animator_world` the animator object's.
+  glm::mat4 delta(const engine::GameObject& object, const engine::Animator& animator,
+                  const glm::mat4& world, const glm::mat4& animator_world,
+                  const glm::vec3& mesh_size) const;
+
+ private:
+  struct Entry {
+    engine::Ref<engine::Animator> animator;
+    AnimatorPose pose;
+    bool seen = false;
+  };
+  std::unordered_map<const engine::Animator*, Entry> poses_;
+};
+
+// Lower-case substring test for part names.
+bool name_has(const std::string& name, const char* part);
+
+}  // namespace frontend

@@ -1,0 +1,82 @@
+#pragma once
+// Device input turned into the engine's vehicle controls: keyboard, gamepad
+// and, in mobile mode, the on-screen controls (left/right buttons or a
+// steering wheel to drag, with pedals; tilt steers with the device or the
+// gamepad). Pure logic: the window feeds it events and reads the axes.
+
+#include <map>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/input.hpp"
+#include "frontend/ui_batch.hpp"
+
+namespace frontend {
+
+struct KeyboardState {
+  bool up = false, down = false, left = false, right = false, brake = false;
+};
+
+struct GamepadState {
+  bool connected = false;
+  float stick_x = 0.0f;   // -1 left .. 1 right
+  float throttle = 0.0f;  // right trigger 0..1
+  float brake = 0.0f;     // left trigger 0..1
+  bool handbrake = false;
+};
+
+// Forward or back: down/brake slows a bus rolling forward and, once it is
+// (nearly) stopped, backs it up; the vehicle reads brake and reverse.
+engine::DriveAxes combine_drive(const KeyboardState& keys, float keyboard_steer,
+                                const GamepadState& pad, const engine::DriveAxes& on_screen,
+                                float forward_speed);
+
+// Keyboard steering eases in and back to centre instead of jumping.
+float ease_steer(float current, float target, double dt);
+
+// Dead zone with the rest of the range rescaled to 0..1.
+float dead_zone(float value, float zone);
+
+enum class OnScreenMode { Off, Buttons, Wheel, Tilt };
+
+class OnScreenControls {
+ public:
+  static constexpr float kWheelMaxDegrees = 150.0f;
+  static constexpr float kWheelReturnDegreesPerSecond = 360.0f;
+  // Layout in its own 1280x720 canvas.
+  static constexpr glm::vec2 kCanvas{1280.0f, 720.0f};
+  static constexpr glm::vec2 kWheelCentre{170.0f, 170.0f};
+  static constexpr float kWheelRadius = 130.0f;
+  static constexpr glm::vec2 kLeftCentre{110.0f, 110.0f}, kRightCentre{290.0f, 110.0f};
+  static constexpr float kButtonRadius = 75.0f;
+  static constexpr glm::vec2 kGasCentre{1180.0f, 130.0f}, kBrakeCentre{1040.0f, 110.0f};
+  static constexpr glm::vec2 kPedalHalf{55.0f, 85.0f};
+
+  void set_mode(OnScreenMode mode);
+  OnScreenMode mode() const { return mode_; }
+  bool visible() const { return mode_ != OnScreenMode::Off; }
+
+  // Pointer positions in the controls' canvas. pointer_down returns whether
+  // a control took the pointer; moves and ups of taken pointers only.
+  bool pointer_down(int id, glm::vec2 p);
+  bool pointer_move(int id, glm::vec2 p);
+  bool pointer_up(int id);
+  bool owns(int id) const { return owners_.count(id) != 0; }
+  void release_all();
+
+  void update(double dt);
+  engine::DriveAxes axes() const;
+  float wheel_degrees() const { return wheel_; }
+
+  void draw(UiBatch& batch, glm::vec2 drawable) const;
+
+ private:
+  enum class Part { Left, Right, Wheel, Gas, Brake };
+  bool held(Part part) const;
+  OnScreenMode mode_ = OnScreenMode::Off;
+  std::map<int, Part> owners_;
+  float wheel_ = 0.0f;  // degrees, + is right
+  float grab_angle_ = 0.0f, grab_wheel_ = 0.0f;
+};
+
+}  // namespace frontend

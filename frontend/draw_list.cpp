@@ -1,0 +1,216 @@
+#include "frontend/draw_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/game_object.hpp"
+#include "frontend/textures.hpp"
+
+namespace frontend {
+
+void DrawList::clear() {
+  for (auto& b : opaque) b.clear();
+  for (auto& b : transparent) b.clear();
+  lights.clear();
+  stats = {};
+  unknown_textures.clear();
+}
+
+Frustum Frustum::from(const glm::mat4& m) {
+  // Rows of the combined matrix (glm is column-major).
+  const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  Frustum f;
+  f.planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (auto& p : f.planes) p /= glm::length(glm::vec3(p));
+  return f;
+}
+
+bool Frustum::sphere_visible(const glm::vec3& c, float radius) const {
+  for (const auto& p : planes)
+    if (glm::dot(glm::vec3(p), c) + p.w < -radius) return false;
+  return true;
+}
+
+View choose_view(const engine::Scene& scene, float aspect) {
+  const engine::Camera* best = nullptr;
+  for (const engine::Camera* c : scene.find_components<engine::Camera>()) {
+    if (!c->is_active_and_enabled()) continue;
+    if (!best || (c->is_main && !best->is_main) ||
+        (c->is_main == best->is_main && c->depth > best->depth))
+      best = c;
+  }
+  View v;
+  if (best) {
+    const engine::GameObject& o = best->game_object();
+    v.position = o.position();
+    v.forward = o.forward();
+    const glm::vec3 up = o.up();
+    v.view = glm::lookAt(v.position, v.position + v.forward, up);
+    v.near_clip = std::max(0.01f, best->near_clip);
+    v.far_clip = std::max(v.near_clip + 1.0f, best->far_clip);
+    v.projection = glm::perspective(glm::radians(std::clamp(best->field_of_view, 5.0f, 170.0f)),
+                                    aspect, v.near_clip, v.far_clip);
+    v.clear = best->clear;
+    v.background = best->background;
+    v.from_scene = true;
+  } else {
+    v.position = {0.0f, 30.0f, -40.0f};
+    v.forward = glm::normalize(-v.position);
+    v.view = glm::lookAt(v.position, glm::vec3(0.0f), {0, 1, 0});
+    v.projection = glm::perspective(glm::radians(60.0f), aspect, v.near_clip, v.far_clip);
+  }
+  return v;
+}
+
+View top_down_view(const glm::vec3& centre, float extent, float heading) {
+  View v;
+  v.position = centre + glm::vec3(0.0f, 200.0f, 0.0f);
+  v.forward = {0.0f, -1.0f, 0.0f};
+  // Screen up is the heading direction, so the map turns with the player.
+  const glm::vec3 up(std::sin(heading), 0.0f, std::cos(heading));
+  v.view = glm::lookAt(v.position, centre, up);
+  const float h = extent * 0.5f;
+  v.near_clip = 1.0f;
+  v.far_clip = 400.0f;
+  v.projection = glm::ortho(-h, h, -h, h, v.near_clip, v.far_clip);
+  v.clear = engine::CameraClear::SolidColor;
+  v.from_scene = true;
+  return v;
+}
+
+namespace {
+
+struct Gather {
+  const Animation& animation;
+  const View& view;
+  const Frustum frustum;
+  DrawList& out;
+  bool lights;
+  std::vector<std::pair<float, PointLight>> found_lights;
+  std::vector<std::pair<float, Instance>> sorted_transparent[kShapeCount];
+
+  void visit(const engine::GameObject& o, const glm::mat4& parent_world,
+             const glm::mat4& parent_delta, const engine::Animator* animator,
+             const glm::mat4& animator_world) {
+    if (!o.active_in_hierarchy() || o.destroy_requested()) return;
+    const glm::mat4 world = parent_world * o.local_matrix();
+    const engine::MeshRenderer* mesh = nullptr;
+    const engine::Animator* own_animator = nullptr;
+    for (const auto& c : o.components()) {
+      if (c->destroy_requested()) continue;
+      if (!mesh) mesh = dynamic_cast<const engine::MeshRenderer*>(c.get());
+      if (!own_animator) own_animator = dynamic_cast<const engine::Animator*>(c.get());
+      if (lights && c->enabled())
+        if (auto* l = dynamic_cast<const engine::Light*>(c.get()))
+          add_light(*l, parent_delta * world);
+    }
+    glm::mat4 anim_world = animator_world;
+    if (own_animator) {
+      animator = own_animator;
+      anim_world = world;
+    }
+    glm::mat4 delta = parent_delta;
+    if (animator) {
+      const glm::vec3 size = mesh ? mesh->size : glm::vec3(1.0f);
+      delta = parent_delta * animation.delta(o, *animator, world, anim_world, size);
+    }
+    if (mesh && mesh->enabled()) add_mesh(*mesh, delta * world);
+    for (const engine::GameObject* child : o.children())
+      visit(*child, world, delta, animator, anim_world);
+  }
+
+  void add_light(const engine::Light& l, const glm::mat4& world) {
+    if (l.intensity <= 0.0f || l.range <= 0.0f) return;
+    PointLight p;
+    p.position = glm::vec3(world[3]);
+    p.direction = glm::normalize(glm::vec3(world[2]));
+    p.color = l.color * l.intensity;
+    p.range = l.range;
+    p.cos_outer =
+        l.spot_angle > 0.0f ? std::cos(glm::radians(std::min(l.spot_angle, 179.0f) * 0.5f)) : -1.0f;
+    const float d = glm::length(p.position - view.position) - p.range;
+    if (d > view.far_clip) return;
+    found_lights.emplace_back(d, p);
+  }
+
+  void add_mesh(const engine::MeshRenderer& mesh, const glm::mat4& world) {
+    ++out.stats.meshes;
+    glm::mat4 m = glm::translate(world, mesh.offset);
+    m = glm::scale(m, mesh.size);
+    const glm::vec3 centre(m[3]);
+    const float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) +
+                                          glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
+                                          glm::dot(glm::vec3(m[2]), glm::vec3(m[2])));
+    if (!frustum.sphere_visible(centre, radius)) {
+      ++out.stats.culled;
+      return;
+    }
+    const engine::Material& mat = mesh.material;
+    int layer = texture_layer(mat.texture);
+    if (layer < 0) {
+      if (std::find(out.unknown_textures.begin(), out.unknown_textures.end(), mat.texture) ==
+          out.unknown_textures.end())
+        out.unknown_textures.push_back(mat.texture);
+      layer = 0;
+    }
+    const TextureInfo& tex = texture_table()[static_cast<std::size_t>(layer)];
+    // Metric textures repeat every so many metres both ways; a road's width
+    // always spans the texture once, only its length repeats.
+    const float per_metre = 1.0f / tex.metres_per_repeat;
+    const glm::vec2 repeat = tex.mapping == TextureMapping::Metric ? glm::vec2(per_metre)
+                             : tex.mapping == TextureMapping::Road ? glm::vec2(1.0f, per_metre)
+                                                                   : glm::vec2(1.0f);
+    Instance inst;
+    const glm::mat4 t = glm::transpose(m);
+    inst.row0 = t[0];
+    inst.row1 = t[1];
+    inst.row2 = t[2];
+    inst.color = mat.color;
+    inst.uv = glm::vec4(mat.texture_scale * repeat, mat.texture_offset);
+    inst.params = glm::vec4(static_cast<float>(layer), static_cast<float>(tex.mapping),
+                            mat.emissive, mat.unlit ? 1.0f : 0.0f);
+    const auto shape = static_cast<std::size_t>(mesh.shape);
+    if (shape >= static_cast<std::size_t>(kShapeCount)) return;
+    const bool transparent = mat.color.a < 0.999f || tex.name == "arrow";
+    if (transparent) {
+      const float d = glm::dot(centre - view.position, view.forward);
+      sorted_transparent[shape].emplace_back(d, inst);
+    } else {
+      out.opaque[shape].push_back(inst);
+    }
+  }
+};
+
+}  // namespace
+
+void build_draw_list(const engine::Scene& scene, const Animation& animation, const View& view,
+                     DrawList& out, bool gather_lights) {
+  out.clear();
+  out.view = view;
+  Gather g{animation, view, Frustum::from(view.projection * view.view), out, gather_lights, {}, {}};
+  const glm::mat4 identity(1.0f);
+  for (const engine::GameObject* root : scene.roots())
+    g.visit(*root, identity, identity, nullptr, identity);
+  for (int s = 0; s < kShapeCount; ++s) {
+    auto& v = g.sorted_transparent[s];
+    std::stable_sort(v.begin(), v.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    out.transparent[s].reserve(v.size());
+    for (auto& [d, inst] : v) out.transparent[s].push_back(inst);
+    out.stats.batches += (out.opaque[s].empty() ? 0 : 1) + (out.transparent[s].empty() ? 0 : 1);
+  }
+  std::sort(g.found_lights.begin(), g.found_lights.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [d, l] : g.found_lights) {
+    if (static_cast<int>(out.lights.size()) >= DrawList::kMaxLights) break;
+    out.lights.push_back(l);
+  }
+}
+
+}  // namespace frontend

@@ -1,0 +1,83 @@
+#pragma once
+// What one frame draws of the 3D scene, gathered on the CPU: the chosen
+// camera, the lights, and the visible meshes as per-shape instance batches.
+// No GL here, so culling and batching are testable without a display.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/render_model.hpp"
+#include "engine/core/scene.hpp"
+#include "frontend/animation.hpp"
+#include "frontend/meshes.hpp"
+
+namespace frontend {
+
+// The per-instance record the shader reads (std140-free, tightly packed).
+struct Instance {
+  glm::vec4 row0, row1, row2;  // the affine model matrix, row by row
+  glm::vec4 color;
+  glm::vec4 uv;      // texture scale xy, offset zw
+  glm::vec4 params;  // texture layer, mapping, emissive, unlit
+};
+static_assert(sizeof(Instance) == 96);
+
+struct View {
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+  glm::vec3 position{0.0f};
+  glm::vec3 forward{0.0f, 0.0f, 1.0f};
+  float near_clip = 0.3f, far_clip = 500.0f;
+  engine::CameraClear clear = engine::CameraClear::Skybox;
+  glm::vec4 background{0.19f, 0.3f, 0.47f, 1.0f};
+  bool from_scene = false;  // false: no active camera, a default view
+};
+
+struct PointLight {
+  glm::vec3 position;
+  glm::vec3 direction;  // spot axis
+  glm::vec3 color;      // times intensity
+  float range;
+  float cos_outer;  // -1 for a point light
+};
+
+struct Frustum {
+  std::array<glm::vec4, 6> planes;  // inside: dot(plane.xyz, p) + plane.w >= 0
+  static Frustum from(const glm::mat4& view_projection);
+  bool sphere_visible(const glm::vec3& centre, float radius) const;
+};
+
+struct FrameStats {
+  int meshes = 0;  // active mesh renderers seen
+  int culled = 0;
+  int batches = 0;
+};
+
+struct DrawList {
+  static constexpr int kMaxLights = 8;
+  View view;
+  std::array<std::vector<Instance>, kShapeCount> opaque;
+  std::array<std::vector<Instance>, kShapeCount> transparent;  // far to near
+  std::vector<PointLight> lights;                              // nearest kMaxLights to the camera
+  FrameStats stats;
+  std::vector<std::string> unknown_textures;  // names no texture answers to
+
+  void clear();
+};
+
+// The camera the player sees: among active, enabled cameras the main one,
+// else the one with the highest depth. Without any, a view over the scene.
+View choose_view(const engine::Scene& scene, float aspect);
+
+// Gathers the visible meshes of the scene for `view`. `cull` false keeps
+// everything (the minimap's top-down view does its own bounds).
+void build_draw_list(const engine::Scene& scene, const Animation& animation, const View& view,
+                     DrawList& out, bool gather_lights = true);
+
+// An orthographic top-down view centred on a point, `extent` metres across.
+View top_down_view(const glm::vec3& centre, float extent, float heading_radians);
+
+}  // namespace frontend

@@ -1,0 +1,400 @@
+#include "frontend/scene_renderer.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "frontend/gl.hpp"
+#include "frontend/meshes.hpp"
+#include "frontend/textures.hpp"
+
+namespace frontend {
+namespace {
+
+const char* kVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 i_row0;
+layout(location = 4) in vec4 i_row1;
+layout(location = 5) in vec4 i_row2;
+layout(location = 6) in vec4 i_color;
+layout(location = 7) in vec4 i_uv;
+layout(location = 8) in vec4 i_params;
+uniform mat4 u_view_proj;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient;
+out vec4 v_color;
+out vec3 v_uv;
+out vec3 v_light;
+out vec3 v_world;
+out vec3 v_normal;
+out float v_glow;
+out float v_lamps;
+void main() {
+  vec4 p = vec4(a_pos, 1.0);
+  vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
+  vec3 c0 = vec3(i_row0.x, i_row1.x, i_row2.x);
+  vec3 c1 = vec3(i_row0.y, i_row1.y, i_row2.y);
+  vec3 c2 = vec3(i_row0.z, i_row1.z, i_row2.z);
+  vec3 s = vec3(length(c0), length(c1), length(c2));
+  vec3 ns = a_normal / max(s * s, vec3(1e-8));
+  vec3 n = normalize(c0 * ns.x + c1 * ns.y + c2 * ns.z);
+  vec2 uv = a_uv;
+  float mapping = i_params.y;
+  if (mapping > 0.5 && mapping < 1.5) {
+    vec3 q = (a_pos + 0.5) * s;
+    vec3 an = abs(a_normal);
+    uv = an.y > 0.5 ? q.xz : (an.x > an.z ? q.zy : q.xy);
+  } else if (mapping > 1.5) {
+    uv = s.x <= s.z ? vec2(a_pos.x + 0.5, (a_pos.z + 0.5) * s.z)
+                    : vec2(a_pos.z + 0.5, (a_pos.x + 0.5) * s.x);
+  }
+  v_uv = vec3(uv * i_uv.xy + i_uv.zw, i_params.x);
+  float glow = clamp(i_params.z + i_params.w, 0.0, 1.0);
+  float facing = dot(n, u_sun_dir);
+  // Sun, a soft fill from the opposite side and a sky/ground hemisphere, so
+  // faces turned away from the sun keep their shape.
+  vec3 sun = u_sun_color * (0.85 * max(facing, 0.0) + 0.2 * max(-facing, 0.0));
+  vec3 ambient = u_ambient * (1.05 + 0.25 * n.y);
+  v_light = mix(ambient + sun, vec3(1.0), glow);
+  v_lamps = 1.0 - glow;
+  v_glow = i_params.w;
+  v_color = i_color;
+  v_world = world;
+  v_normal = n;
+  gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 300 es
+precision highp float;
+precision mediump sampler2DArray;
+uniform sampler2DArray u_textures;
+uniform vec3 u_fog_color;
+uniform vec3 u_camera;
+uniform vec2 u_fog;
+uniform float u_night;
+uniform float u_opaque;
+uniform int u_light_count;
+uniform vec4 u_light_pos[8];
+uniform vec4 u_light_dir[8];
+uniform vec3 u_light_color[8];
+in vec4 v_color;
+in vec3 v_uv;
+in vec3 v_light;
+in vec3 v_world;
+in vec3 v_normal;
+in float v_glow;
+in float v_lamps;
+out vec4 frag;
+void main() {
+  vec4 tex = texture(u_textures, v_uv);
+  vec4 base = tex * v_color;
+  vec3 light = v_light;
+  // Opaque textures mark what glows at night (lit windows) in their alpha;
+  // every window cell draws its own chance of being lit.
+  if (u_opaque > 0.5) {
+    float cell = fract(sin(dot(floor(v_uv.xy), vec2(12.9898, 78.233))) * 43758.5453);
+    float lit = (1.0 - tex.a) * u_night * step(0.45, cell);
+    base = vec4(mix(base.rgb, vec3(1.0, 0.85, 0.55), lit), 1.0);
+    light = mix(light, vec3(1.0), lit);
+  }
+  if (v_lamps > 0.0) {
+    vec3 n = normalize(v_normal);
+    for (int i = 0; i < u_light_count; ++i) {
+      vec3 to_light = u_light_pos[i].xyz - v_world;
+      float d = length(to_light);
+      float att = clamp(1.0 - d / u_light_pos[i].w, 0.0, 1.0);
+      if (att <= 0.0) continue;
+      vec3 l = to_light / max(d, 1e-4);
+      float cos_outer = u_light_dir[i].w;
+      float spot = cos_outer < -0.5 ? 1.0
+          : smoothstep(cos_outer, mix(cos_outer, 1.0, 0.35), dot(-l, u_light_dir[i].xyz));
+      float diffuse = 0.35 + 0.65 * max(dot(n, l), 0.0);
+      light += u_light_color[i] * (att * att * spot * diffuse * v_lamps);
+    }
+  }
+  float dist = length(v_world - u_camera);
+  float fog = (u_fog.y > u_fog.x && v_glow < 0.5) ? clamp((u_fog.y - dist) / (u_fog.y - u_fog.x), 0.0, 1.0) : 1.0;
+  frag = vec4(mix(u_fog_color, base.rgb * light, fog), base.a);
+}
+)";
+
+const char* kSkyVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+out vec2 v_ndc;
+void main() {
+  v_ndc = a_pos;
+  gl_Position = vec4(a_pos, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_camera;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+in vec2 v_ndc;
+out vec4 frag;
+void main() {
+  vec4 far_point = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(far_point.xyz / far_point.w - u_camera);
+  float up = dir.y;
+  vec3 c = up >= 0.0 ? mix(u_horizon, u_zenith, sqrt(up)) : mix(u_horizon, u_ground, sqrt(-up));
+  float sun = max(dot(dir, u_sun_dir), 0.0);
+  c += u_sun_color * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.15);
+  frag = vec4(c, 1.0);
+}
+)";
+
+}  // namespace
+
+SceneRenderer::~SceneRenderer() {
+  if (program_) glDeleteProgram(program_);
+  if (sky_program_) glDeleteProgram(sky_program_);
+  if (textures_) glDeleteTextures(1, &textures_);
+  if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
+  glDeleteVertexArrays(kShapeCount, vao_.data());
+  glDeleteBuffers(kShapeCount, vertex_buffer_.data());
+  glDeleteBuffers(kShapeCount, index_buffer_.data());
+  if (sky_vao_) glDeleteVertexArrays(1, &sky_vao_);
+}
+
+bool SceneRenderer::init(std::string* error) {
+  program_ = make_program(kVertex, kFragment, error);
+  if (!program_) return false;
+  sky_program_ = make_program(kSkyVertex, kSkyFragment, error);
+  if (!sky_program_) return false;
+  auto loc = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  u_ = {loc(program_, "u_view_proj"), loc(program_, "u_camera"),      loc(program_, "u_sun_dir"),
+        loc(program_, "u_sun_color"), loc(program_, "u_ambient"),     loc(program_, "u_fog"),
+        loc(program_, "u_fog_color"), loc(program_, "u_light_count"), loc(program_, "u_light_pos"),
+        loc(program_, "u_light_dir"), loc(program_, "u_light_color"), loc(program_, "u_textures"),
+        loc(program_, "u_night"),     loc(program_, "u_opaque")};
+  sky_u_ = {loc(sky_program_, "u_inverse_view_proj"),
+            loc(sky_program_, "u_camera"),
+            loc(sky_program_, "u_zenith"),
+            loc(sky_program_, "u_horizon"),
+            loc(sky_program_, "u_ground"),
+            loc(sky_program_, "u_sun_dir"),
+            loc(sky_program_, "u_sun_color")};
+
+  // Textures: every named texture one layer, with mipmaps.
+  const int layers = static_cast<int>(texture_table().size());
+  glGenTextures(1, &textures_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+  glTexStorage3D(GL_TEXTURE_2D_ARRAY, 8, GL_RGBA8, kTextureSize, kTextureSize, layers);
+  for (int l = 0; l < layers; ++l) {
+    const auto px = texture_pixels(l);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, l, kTextureSize, kTextureSize, 1, GL_RGBA,
+                    GL_UNSIGNED_BYTE, px.data());
+  }
+  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+  // Meshes, one VAO per shape; instance attributes are pointed per batch.
+  glGenVertexArrays(kShapeCount, vao_.data());
+  glGenBuffers(kShapeCount, vertex_buffer_.data());
+  glGenBuffers(kShapeCount, index_buffer_.data());
+  glGenBuffers(1, &instance_buffer_);
+  for (int s = 0; s < kShapeCount; ++s) {
+    const MeshData mesh = make_mesh(static_cast<engine::MeshShape>(s));
+    glBindVertexArray(vao_[s]);
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_[s]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_[s]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    index_count_[s] = static_cast<GLsizei>(mesh.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    for (GLuint a = 3; a <= 8; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+  glBindVertexArray(0);
+
+  const float tri[] = {-1.0f, -1.0f, 3.0f, -1.0f, -1.0f, 3.0f};
+  GLuint sky_buffer = 0;
+  glGenVertexArrays(1, &sky_vao_);
+  glGenBuffers(1, &sky_buffer);
+  glBindVertexArray(sky_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, sky_buffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(tri), tri, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+  // The VAO keeps the buffer alive; the name can go.
+  glDeleteBuffers(1, &sky_buffer);
+
+  const std::string e = gl_error_text();
+  if (!e.empty()) {
+    if (error) *error = "renderer set-up: " + e;
+    return false;
+  }
+  return true;
+}
+
+void SceneRenderer::upload(const DrawList& list) {
+  std::size_t total = 0;
+  for (int s = 0; s < kShapeCount; ++s) total += list.opaque[s].size() + list.transparent[s].size();
+  const auto bytes = static_cast<GLsizeiptr>(total * sizeof(Instance));
+  glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+  if (bytes > instance_capacity_) {
+    instance_capacity_ = std::max<GLsizeiptr>(bytes + bytes / 2, 64 * 1024);
+  }
+  // Orphan the old storage so the driver need not wait for last frame.
+  glBufferData(GL_ARRAY_BUFFER, instance_capacity_, nullptr, GL_STREAM_DRAW);
+  GLintptr offset = 0;
+  for (const auto* group : {&list.opaque, &list.transparent})
+    for (const auto& batch : *group) {
+      if (batch.empty()) continue;
+      const auto n = static_cast<GLsizeiptr>(batch.size() * sizeof(Instance));
+      glBufferSubData(GL_ARRAY_BUFFER, offset, n, batch.data());
+      offset += n;
+    }
+}
+
+void SceneRenderer::draw_batches(const std::array<std::vector<Instance>, kShapeCount>& batches,
+                                 GLintptr& offset) {
+  for (int s = 0; s < kShapeCount; ++s) {
+    const auto& batch = batches[s];
+    if (batch.empty()) continue;
+    glBindVertexArray(vao_[s]);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    for (GLuint a = 0; a < 6; ++a)
+      glVertexAttribPointer(
+          3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+          reinterpret_cast<void*>(offset + static_cast<GLintptr>(a * sizeof(glm::vec4))));
+    glDrawElementsInstanced(GL_TRIANGLES, index_count_[s], GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(batch.size()));
+    ++draw_calls_;
+    offset += static_cast<GLintptr>(batch.size() * sizeof(Instance));
+  }
+}
+
+void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& look,
+                         const Viewport& vp, bool sky) {
+  draw_calls_ = 0;
+  glViewport(vp.x, vp.y, vp.width, vp.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp.x, vp.y, vp.width, vp.height);
+
+  const glm::vec3 sun_dir = glm::normalize(-look.sun_direction);
+  const float sun_strength = look.night ? 0.12f : 1.0f;
+  const glm::vec3 sun_color = look.sun_color * sun_strength;
+  glm::vec3 ambient = look.ambient * (look.night ? 0.45f : 1.0f);
+  // The scene's fog colour is its daylight haze; at night it darkens too.
+  const glm::vec3 fog_color = glm::vec3(look.fog_color) * (look.night ? 0.22f : 1.0f);
+  const bool skybox = sky && list.view.clear == engine::CameraClear::Skybox;
+  const glm::vec3 clear = skybox ? (look.fog ? fog_color : glm::vec3(0.7f, 0.8f, 0.9f))
+                                 : glm::vec3(list.view.background);
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glClearDepthf(1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const glm::mat4 view_proj = list.view.projection * list.view.view;
+  upload(list);
+
+  glUseProgram(program_);
+  glUniformMatrix4fv(u_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+  glUniform3fv(u_.camera, 1, glm::value_ptr(list.view.position));
+  glUniform3fv(u_.sun_dir, 1, glm::value_ptr(sun_dir));
+  glUniform3fv(u_.sun_color, 1, glm::value_ptr(sun_color));
+  glUniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
+  if (look.fog)
+    glUniform2f(u_.fog, look.fog_start, look.fog_end);
+  else
+    glUniform2f(u_.fog, 0.0f, 0.0f);
+  glUniform3fv(u_.fog_color, 1, glm::value_ptr(fog_color));
+  const int lights = std::min<int>(static_cast<int>(list.lights.size()), DrawList::kMaxLights);
+  glm::vec4 pos[DrawList::kMaxLights], dir[DrawList::kMaxLights];
+  glm::vec3 color[DrawList::kMaxLights];
+  for (int i = 0; i < lights; ++i) {
+    const PointLight& l = list.lights[static_cast<std::size_t>(i)];
+    pos[i] = glm::vec4(l.position, l.range);
+    dir[i] = glm::vec4(l.direction, l.cos_outer);
+    color[i] = l.color;
+  }
+  glUniform1f(u_.night, look.night ? 1.0f : 0.0f);
+  glUniform1f(u_.opaque, 1.0f);
+  glUniform1i(u_.light_count, lights);
+  if (lights > 0) {
+    glUniform4fv(u_.light_pos, lights, glm::value_ptr(pos[0]));
+    glUniform4fv(u_.light_dir, lights, glm::value_ptr(dir[0]));
+    glUniform3fv(u_.light_color, lights, glm::value_ptr(color[0]));
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+  glUniform1i(u_.textures, 0);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  GLintptr offset = 0;
+  draw_batches(list.opaque, offset);
+
+  if (skybox) {
+    // Behind everything: only pixels still at the far plane are shaded.
+    glm::vec3 zenith = look.night ? glm::vec3(0.02f, 0.03f, 0.08f) : glm::vec3(0.30f, 0.52f, 0.85f);
+    glm::vec3 horizon =
+        look.night ? glm::vec3(0.08f, 0.10f, 0.18f) : glm::vec3(0.75f, 0.84f, 0.92f);
+    if (look.fog) horizon = glm::mix(horizon, fog_color, 0.7f);
+    const glm::vec3 ground = look.fog ? fog_color : horizon * 0.8f;
+    glUseProgram(sky_program_);
+    glUniformMatrix4fv(sky_u_.inverse_view_proj, 1, GL_FALSE,
+                       glm::value_ptr(glm::inverse(view_proj)));
+    glUniform3fv(sky_u_.camera, 1, glm::value_ptr(list.view.position));
+    glUniform3fv(sky_u_.zenith, 1, glm::value_ptr(zenith));
+    glUniform3fv(sky_u_.horizon, 1, glm::value_ptr(horizon));
+    glUniform3fv(sky_u_.ground, 1, glm::value_ptr(ground));
+    glUniform3fv(sky_u_.sun_dir, 1, glm::value_ptr(sun_dir));
+    const glm::vec3 disc = look.night ? glm::vec3(0.0f) : look.sun_color;
+    glUniform3fv(sky_u_.sun_color, 1, glm::value_ptr(disc));
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(sky_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++draw_calls_;
+    glDepthMask(GL_TRUE);
+    glUseProgram(program_);
+  }
+
+  // See-through surfaces last, far to near, without writing depth.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glUniform1f(u_.opaque, 0.0f);
+  draw_batches(list.transparent, offset);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+}
+
+}  // namespace frontend

@@ -1,0 +1,309 @@
+// Input mapping, scripted input, the mixer and text layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frontend/assets.hpp"
+#include "frontend/controls.hpp"
+#include "frontend/font.hpp"
+#include "frontend/mixer.hpp"
+#include "frontend/overlays.hpp"
+#include "frontend/script.hpp"
+#include "frontend/ui_batch.hpp"
+
+namespace {
+
+using frontend::GamepadState;
+using frontend::KeyboardState;
+
+TEST(Drive, KeyboardGamepadAndScreenCombine) {
+  struct Case {
+    const char* what;
+    KeyboardState keys;
+    float key_steer;
+    GamepadState pad;
+    float forward_speed;
+    float steer, throttle, brake, reverse;
+    bool handbrake;
+  };
+  GamepadState pad_right;
+  pad_right.connected = true;
+  pad_right.stick_x = 0.6f;
+  pad_right.throttle = 0.4f;
+  GamepadState pad_unplugged = pad_right;
+  pad_unplugged.connected = false;
+  const Case cases[] = {
+      {"nothing held", {}, 0.0f, {}, 0.0f, 0, 0, 0, 0, false},
+      {"up drives", {true, false, false, false, false}, 0.0f, {}, 0.0f, 0, 1, 0, 0, false},
+      {"down while rolling brakes",
+       {false, true, false, false, false},
+       0.0f,
+       {},
+       8.0f,
+       0,
+       0,
+       1,
+       0,
+       false},
+      {"down at a stop reverses",
+       {false, true, false, false, false},
+       0.0f,
+       {},
+       0.1f,
+       0,
+       0,
+       0,
+       1,
+       false},
+      {"down while reversing keeps reversing",
+       {false, true, false, false, false},
+       0.0f,
+       {},
+       -3.0f,
+       0,
+       0,
+       0,
+       1,
+       false},
+      {"space is the handbrake",
+       {false, false, false, false, true},
+       0.0f,
+       {},
+       5.0f,
+       0,
+       0,
+       1,
+       0,
+       true},
+      {"stronger steer wins", {}, -0.3f, pad_right, 0.0f, 0.6f, 0.4f, 0, 0, false},
+      {"unplugged pad ignored", {}, -0.3f, pad_unplugged, 0.0f, -0.3f, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto a = frontend::combine_drive(c.keys, c.key_steer, c.pad, {}, c.forward_speed);
+    EXPECT_FLOAT_EQ(a.steer, c.steer);
+    EXPECT_FLOAT_EQ(a.throttle, c.throttle);
+    EXPECT_FLOAT_EQ(a.brake, c.brake);
+    EXPECT_FLOAT_EQ(a.reverse, c.reverse);
+    EXPECT_EQ(a.handbrake, c.handbrake);
+  }
+}
+
+TEST(Drive, KeyboardSteeringEasesInAndReturnsFaster) {
+  float s = 0.0f;
+  s = frontend::ease_steer(s, 1.0f, 0.1);
+  EXPECT_NEAR(s, 0.4f, 1e-5f);
+  s = frontend::ease_steer(s, 1.0f, 1.0);
+  EXPECT_FLOAT_EQ(s, 1.0f);
+  s = frontend::ease_steer(s, 0.0f, 0.1);
+  EXPECT_NEAR(s, 0.2f, 1e-5f);
+  EXPECT_FLOAT_EQ(frontend::dead_zone(0.1f, 0.15f), 0.0f);
+  EXPECT_FLOAT_EQ(frontend::dead_zone(-1.0f, 0.15f), -1.0f);
+  EXPECT_NEAR(frontend::dead_zone(0.575f, 0.15f), 0.5f, 1e-5f);
+}
+
+TEST(OnScreen, ButtonsPedalsAndOwnership) {
+  frontend::OnScreenControls c;
+  EXPECT_FALSE(c.pointer_down(1, frontend::OnScreenControls::kLeftCentre));  // off: nothing taken
+  c.set_mode(frontend::OnScreenMode::Buttons);
+  EXPECT_TRUE(c.pointer_down(1, frontend::OnScreenControls::kLeftCentre));
+  EXPECT_TRUE(c.pointer_down(2, frontend::OnScreenControls::kGasCentre));
+  EXPECT_FALSE(c.pointer_down(3, {640.0f, 360.0f}));  // the middle of the screen is the game's
+  EXPECT_FLOAT_EQ(c.axes().steer, -1.0f);
+  EXPECT_FLOAT_EQ(c.axes().throttle, 1.0f);
+  EXPECT_TRUE(c.pointer_down(4, frontend::OnScreenControls::kRightCentre));
+  EXPECT_FLOAT_EQ(c.axes().steer, 0.0f);  // both held cancel
+  EXPECT_TRUE(c.pointer_up(1));
+  EXPECT_FLOAT_EQ(c.axes().steer, 1.0f);
+  EXPECT_FALSE(c.pointer_up(3));
+  c.set_mode(frontend::OnScreenMode::Wheel);  // a mode change lets go of everything
+  EXPECT_FLOAT_EQ(c.axes().throttle, 0.0f);
+  EXPECT_FALSE(c.owns(2));
+}
+
+TEST(OnScreen, WheelFollowsTheFingerToItsLockAndSpringsBack) {
+  using C = frontend::OnScreenControls;
+  C c;
+  c.set_mode(frontend::OnScreenMode::Wheel);
+  const glm::vec2 centre = C::kWheelCentre;
+  const float r = 100.0f;
+  auto at = [&](float degrees) {
+    const float a = glm::radians(degrees);
+    return centre + r * glm::vec2(std::sin(a), std::cos(a));
+  };
+  ASSERT_TRUE(c.pointer_down(7, at(0)));
+  c.pointer_move(7, at(45));
+  EXPECT_NEAR(c.axes().steer, 45.0f / C::kWheelMaxDegrees, 1e-4f);
+  // Round past the lock: it stops there.
+  for (float d = 45; d <= 300; d += 15) c.pointer_move(7, at(d));
+  EXPECT_NEAR(c.axes().steer, 1.0f, 1e-5f);
+  c.update(1.0);  // held: stays
+  EXPECT_NEAR(c.axes().steer, 1.0f, 1e-5f);
+  c.pointer_up(7);
+  c.update(0.25);
+  EXPECT_NEAR(c.wheel_degrees(), C::kWheelMaxDegrees - 0.25f * C::kWheelReturnDegreesPerSecond,
+              1e-3f);
+  c.update(5.0);
+  EXPECT_FLOAT_EQ(c.axes().steer, 0.0f);
+}
+
+TEST(Script, ParsesEveryActionAndRejectsBadSteps) {
+  std::string error;
+  auto steps = frontend::parse_script(
+      "40:drive:0.5,1,0;10:tap:Play;12:back;;30:click:640,360;31:key:door", &error);
+  ASSERT_TRUE(steps) << error;
+  ASSERT_EQ(steps->size(), 5u);
+  EXPECT_EQ((*steps)[0].frame, 10);
+  EXPECT_EQ((*steps)[0].name, "Play");
+  EXPECT_EQ((*steps)[1].kind, frontend::ScriptStep::Kind::Back);
+  EXPECT_EQ((*steps)[2].point, glm::vec2(640, 360));
+  EXPECT_EQ((*steps)[3].name, "door");
+  EXPECT_FLOAT_EQ((*steps)[4].drive.steer, 0.5f);
+  EXPECT_FLOAT_EQ((*steps)[4].drive.throttle, 1.0f);
+  for (const char* bad :
+       {"tap:Play", "x:tap:Play", "-1:back", "5:tap", "5:drive:1,2", "5:fly", "5:click:1"}) {
+    SCOPED_TRACE(bad);
+    error.clear();
+    EXPECT_FALSE(frontend::parse_script(bad, &error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+std::shared_ptr<frontend::Clip> ramp(int n, int rate) {
+  auto c = std::make_shared<frontend::Clip>();
+  c->rate = rate;
+  for (int i = 0; i < n; ++i) c->samples.push_back(0.5f);
+  return c;
+}
+
+TEST(Mixer, VoicesEndLoopAndStop) {
+  frontend::Mixer m(100);
+  std::vector<float> out(2 * 50);
+  const auto once = m.play(ramp(30, 100), 1.0f, 1.0f, false);
+  const auto looped = m.play(ramp(10, 100), 1.0f, 1.0f, true);
+  ASSERT_NE(once, 0u);
+  EXPECT_EQ(m.play(nullptr, 1, 1, false), 0u);
+  EXPECT_EQ(m.play(std::make_shared<frontend::Clip>(), 1, 1, false), 0u);
+  m.mix(out.data(), 50);
+  EXPECT_FALSE(m.playing(once));  // 30 samples in a 50-frame block
+  EXPECT_TRUE(m.playing(looped));
+  // Frame 40: only the loop sounds; frame 10: both, louder.
+  EXPECT_GT(out[2 * 10], out[2 * 40]);
+  EXPECT_GT(out[2 * 40], 0.0f);
+  m.stop(looped);
+  m.mix(out.data(), 50);
+  EXPECT_EQ(m.voice_count(), 0);
+  for (float s : out) EXPECT_FLOAT_EQ(s, 0.0f);
+}
+
+TEST(Mixer, PanPitchAndResampling) {
+  frontend::Mixer m(200);
+  std::vector<float> out(2 * 100);
+  const auto id = m.play(ramp(100, 100), 1.0f, 1.0f, false);
+  m.set(id, 1.0f, 1.0f, 1.0f, false);  // hard right
+  m.mix(out.data(), 100);
+  EXPECT_NEAR(out[0], 0.0f, 1e-4f);
+  EXPECT_GT(out[1], 0.3f);
+  // A 100 Hz clip of 100 samples lasts 200 frames at 200 Hz: still playing.
+  EXPECT_TRUE(m.playing(id));
+  m.set(id, 1.0f, 4.0f, 0.0f, false);  // 4x pitch: the rest is over quickly
+  m.mix(out.data(), 100);
+  EXPECT_FALSE(m.playing(id));
+}
+
+TEST(Mixer, EngineNoteFollowsItsVolume) {
+  frontend::Mixer m(8000);
+  std::vector<float> out(2 * 8000);
+  m.mix(out.data(), 8000);
+  for (float s : out) EXPECT_FLOAT_EQ(s, 0.0f);
+  m.set_engine(0.5f, 0.4f);
+  m.mix(out.data(), 8000);
+  float energy = 0.0f;
+  for (int i = 4000; i < 8000; ++i) energy += out[2 * i] * out[2 * i];
+  EXPECT_GT(energy / 4000.0f, 1e-4f);
+}
+
+TEST(Canvas, FitsUniformlyAndMapsBothWays) {
+  const auto m = frontend::CanvasMapping::fit({1280, 720}, {1920, 1200});
+  EXPECT_FLOAT_EQ(m.scale, 1.5f);
+  EXPECT_EQ(m.offset, glm::vec2(0, 60));
+  EXPECT_EQ(m.to_pixels({0, 0}), glm::vec2(0, 60));
+  EXPECT_EQ(m.to_canvas(m.to_pixels({640, 360})), glm::vec2(640, 360));
+  EXPECT_EQ(frontend::pack_color({1, 0, 0, 1}), 0xff0000ffu);
+}
+
+TEST(Overlay, HexColoursAndTheCloseControl) {
+  EXPECT_EQ(frontend::parse_hex_color("FF8000"), glm::vec3(1.0f, 128.0f / 255.0f, 0.0f));
+  EXPECT_FALSE(frontend::parse_hex_color("#FF8000"));
+  EXPECT_FALSE(frontend::parse_hex_color("GG0000"));
+  adservices::AdCard card;
+  card.closable = false;
+  EXPECT_FALSE(frontend::AdCardLayout::close_hit(card, frontend::AdCardLayout::kCloseCentre));
+  card.closable = true;
+  EXPECT_TRUE(frontend::AdCardLayout::close_hit(card, frontend::AdCardLayout::kCloseCentre));
+  EXPECT_FALSE(frontend::AdCardLayout::close_hit(card, {640, 360}));
+}
+
+class FontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string assets = frontend::find_assets_dir("");
+    const std::string path = frontend::find_font(assets, "DejaVuSans.ttf");
+    if (path.empty()) GTEST_SKIP() << "no DejaVuSans.ttf";
+    std::string error;
+    ASSERT_TRUE(
+        font_.load(path, frontend::find_font(assets, "DejaVuSans-Bold.ttf"), atlas_, &error))
+        << error;
+  }
+  frontend::Atlas atlas_;
+  frontend::Font font_;
+};
+
+TEST_F(FontTest, WidthsScaleWithSizeAndBoldIsWider) {
+  const float w20 = font_.line_width("Mission complete", 20.0f, false);
+  const float w40 = font_.line_width("Mission complete", 40.0f, false);
+  EXPECT_GT(w20, 100.0f);
+  EXPECT_NEAR(w40 / w20, 2.0f, 0.15f);  // two bakes, so only about
+  EXPECT_GT(font_.line_width("Mission complete", 40.0f, true), w40);
+  EXPECT_FLOAT_EQ(font_.line_width("", 40.0f, false), 0.0f);
+}
+
+TEST_F(FontTest, WrapsAtSpacesAndNewlinesButKeepsLongWordsWhole) {
+  const float word = font_.line_width("passengers", 30.0f, false);
+  auto lines = font_.wrap("passengers passengers passengers", 30.0f, false, word * 2.2f);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "passengers passengers");
+  lines = font_.wrap("a\nb", 30.0f, false, 0.0f);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+  lines = font_.wrap("Unbreakable", 30.0f, false, 10.0f);
+  EXPECT_EQ(lines, std::vector<std::string>{"Unbreakable"});
+}
+
+TEST_F(FontTest, LayoutAlignsInsideTheRectAndCentresVertically) {
+  for (auto [align, expect_left] :
+       {std::pair{frontend::TextAlign::Left, true}, std::pair{frontend::TextAlign::Right, false}}) {
+    std::vector<frontend::GlyphQuad> q;
+    font_.layout("Go", 40.0f, false, {100, 100}, {500, 200}, align, q);
+    ASSERT_EQ(q.size(), 2u);
+    if (expect_left)
+      EXPECT_NEAR(q.front().min.x, 100.0f, 6.0f);
+    else
+      EXPECT_NEAR(q.back().max.x, 500.0f, 6.0f);
+    const float mid = (q.front().min.y + q.front().max.y) * 0.5f;
+    EXPECT_NEAR(mid, 150.0f, 10.0f);
+  }
+  std::vector<frontend::GlyphQuad> q;
+  font_.layout("a b", 40.0f, false, {0, 0}, {400, 100}, frontend::TextAlign::Center, q);
+  EXPECT_EQ(q.size(), 2u);  // no quad for the space
+}
+
+TEST(Utf8, DecodesAndReplacesMalformedBytes) {
+  EXPECT_EQ(frontend::decode_utf8("a\xc3\xa9"), (std::vector<char32_t>{U'a', U'\u00e9'}));
+  EXPECT_EQ(frontend::decode_utf8("\xe2\x82\xac"), std::vector<char32_t>{U'\u20ac'});
+  EXPECT_EQ(frontend::decode_utf8("\xc3"), std::vector<char32_t>{U'?'});
+  EXPECT_EQ(frontend::decode_utf8("\xff"
+                                  "b"),
+            (std::vector<char32_t>{U'?', U'b'}));
+}
+
+}  // namespace

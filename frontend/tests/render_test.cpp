@@ -1,0 +1,232 @@
+// Real frames: the game window renders fixture scenes to a PNG, which the
+// tests read back and check region by region. Skipped where no display (not
+// even SDL's offscreen one) can be had.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "engine/core/runtime.hpp"
+#include "fixture_scenes.hpp"
+#include "frontend/window.hpp"
+
+namespace {
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  // Mean colour of a region given in fractions of the frame, y from the top.
+  glm::vec3 mean(float x0, float y0, float x1, float y1) const {
+    glm::dvec3 sum(0.0);
+    int n = 0;
+    for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
+      for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x, ++n) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        sum += glm::dvec3(p[0], p[1], p[2]);
+      }
+    return n ? glm::vec3(sum / static_cast<double>(n)) : glm::vec3(0.0f);
+  }
+  float brightness(float x0, float y0, float x1, float y1) const {
+    const glm::vec3 m = mean(x0, y0, x1, y1);
+    return (m.r + m.g + m.b) / 3.0f;
+  }
+  // How many distinct coarse colours a region holds (an empty view has one).
+  int variety(float x0, float y0, float x1, float y1) const {
+    std::vector<bool> seen(4096, false);
+    int count = 0;
+    for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); y += 2)
+      for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); x += 2) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        const int key = (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4);
+        if (!seen[static_cast<std::size_t>(key)]) {
+          seen[static_cast<std::size_t>(key)] = true;
+          ++count;
+        }
+      }
+    return count;
+  }
+  // Pixels of a region close to a colour.
+  float share_near(float x0, float y0, float x1, float y1, glm::vec3 c, float tolerance) const {
+    int hit = 0, n = 0;
+    for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
+      for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x, ++n) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        if (glm::length(glm::vec3(p[0], p[1], p[2]) - c) < tolerance) ++hit;
+      }
+    return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
+  }
+};
+
+std::string shot_path(const std::string& name) {
+  // KERBSIDE_SHOTS keeps the pictures for a person to look at.
+  const char* keep = std::getenv("KERBSIDE_SHOTS");
+  const std::filesystem::path dir =
+      keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(dir);
+  return (dir / ("frontend_" + name + ".png")).string();
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  // Renders `frames` frames of a scene made by `build` and reads the PNG.
+  Shot render(const std::string& name, std::function<void(engine::Scene&)> build, int frames = 3,
+              std::function<void(engine::Runtime&, int)> before = {},
+              const std::string& script = {}, bool mobile = false) {
+    runtime_ = std::make_unique<engine::Runtime>();
+    runtime_->register_scene("Fixture", std::move(build));
+    frontend::WindowOptions o;
+    o.runtime = runtime_.get();
+    o.first_scene = "Fixture";
+    o.screenshot = shot_path(name);
+    o.frames = frames;
+    o.mute = true;
+    o.before_frame = std::move(before);
+    o.script = script;
+    o.mobile = mobile;
+    std::filesystem::remove(o.screenshot);
+    const int code = frontend::run_window(o);
+    Shot s;
+    if (code == frontend::kNoDisplay) {
+      skipped_ = true;
+      return s;
+    }
+    EXPECT_EQ(code, 0);
+    int channels = 0;
+    unsigned char* px = stbi_load(o.screenshot.c_str(), &s.width, &s.height, &channels, 4);
+    if (!px) {
+      ADD_FAILURE() << "no screenshot at " << o.screenshot;
+      return s;
+    }
+    s.rgba.assign(px, px + static_cast<std::size_t>(s.width * s.height * 4));
+    stbi_image_free(px);
+    return s;
+  }
+  std::unique_ptr<engine::Runtime> runtime_;
+  bool skipped_ = false;
+};
+
+#define SKIP_WITHOUT_DISPLAY() \
+  if (skipped_) GTEST_SKIP() << "no display"
+
+TEST_F(RenderTest, StreetInDaylightShowsSkyRoadBusAndFog) {
+  const Shot s = render("street_day", [](engine::Scene& sc) { fixture::street(sc, false); });
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(s.width, 1280);
+  ASSERT_EQ(s.height, 720);
+  const glm::vec3 sky = s.mean(0.4f, 0.0f, 0.6f, 0.08f);
+  EXPECT_GT(sky.b, sky.r) << "the sky is blue";
+  EXPECT_GT(sky.b, 150.0f);
+  const glm::vec3 bus = s.mean(0.47f, 0.64f, 0.53f, 0.73f);
+  EXPECT_GT(bus.r, bus.b + 60.0f) << "the bus body is yellow";
+  EXPECT_GT(bus.g, bus.b + 30.0f);
+  const glm::vec3 road = s.mean(0.47f, 0.93f, 0.53f, 1.0f);
+  EXPECT_LT(std::abs(road.r - road.b), 30.0f) << "asphalt is grey";
+  EXPECT_LT(road.r, 140.0f);
+  EXPECT_GT(s.variety(0.0f, 0.0f, 1.0f, 1.0f), 60) << "a real 3D view, not a flat fill";
+}
+
+TEST_F(RenderTest, NightIsDarkExceptWhereTheHeadlightsShine) {
+  const Shot day = render("street_day_ref", [](engine::Scene& sc) { fixture::street(sc, false); });
+  SKIP_WITHOUT_DISPLAY();
+  const Shot night = render("street_night", [](engine::Scene& sc) { fixture::street(sc, true); });
+  EXPECT_LT(night.brightness(0, 0, 1, 1), day.brightness(0, 0, 1, 1) * 0.6f);
+  // The lit road ahead of the bus against an unlit patch of grass to the side.
+  const float ahead = night.brightness(0.5f, 0.40f, 0.58f, 0.46f);
+  const float aside = night.brightness(0.02f, 0.62f, 0.1f, 0.7f);
+  EXPECT_GT(ahead, aside + 15.0f);
+}
+
+TEST_F(RenderTest, HudWidgetsFillsAndDialogPanel) {
+  const Shot s = render("hud", [](engine::Scene& sc) {
+    fixture::street(sc, false);
+    fixture::hud(sc);
+    fixture::dialog(sc, "Mission Complete");
+  });
+  SKIP_WITHOUT_DISPLAY();
+  // Canvas 1280x720 fills the frame exactly; y measured from the top here.
+  // The fuel bar: green over its left half, the dark back over its right.
+  // (Drawn under the dialog's 60 % backdrop, so colours are dimmed.)
+  const glm::vec3 fuel_left =
+      s.mean((20.0f + 10) / 1280, 32.0f / 720, (170.0f - 10) / 1280, 48.0f / 720);
+  const glm::vec3 fuel_right =
+      s.mean((170.0f + 10) / 1280, 32.0f / 720, (320.0f - 10) / 1280, 48.0f / 720);
+  EXPECT_GT(fuel_left.g, fuel_left.r + 30.0f);
+  EXPECT_LT(fuel_right.g, fuel_left.g - 30.0f);
+  const glm::vec3 health = s.mean(60.0f / 1280, 78.0f / 720, 280.0f / 1280, 92.0f / 720);
+  EXPECT_GT(health.r, health.g + 25.0f);
+  // The door button: a blue disc.
+  const glm::vec3 door = s.mean(1100.0f / 1280, 560.0f / 720, 1120.0f / 1280, 580.0f / 720);
+  EXPECT_GT(door.b, door.r + 25.0f);
+  // The panel is light, the backdrop around it dark, and the title is
+  // drawn in dark text on it.
+  EXPECT_GT(s.brightness(0.3f, 0.55f, 0.7f, 0.7f), 180.0f);
+  EXPECT_LT(s.brightness(0.0f, 0.3f, 0.2f, 0.7f), 90.0f);
+  EXPECT_GT(s.share_near(0.3f, 0.25f, 0.7f, 0.33f, {25, 25, 38}, 60.0f), 0.03f);
+  EXPECT_GT(s.share_near(0.4f, 0.0f, 0.6f, 0.1f, {150, 150, 150}, 90.0f), 0.02f) << "clock text";
+}
+
+// Records the input the game sees, as a component would.
+class InputProbe : public engine::Component {
+ public:
+  void Update() override {
+    const auto& in = engine::input();
+    if (in.back_key_down()) ++backs;
+    max_throttle = std::max(max_throttle, in.drive().throttle);
+  }
+  int backs = 0;
+  float max_throttle = 0.0f;
+};
+
+TEST_F(RenderTest, MouseClickKeysAndTapsReachTheGame) {
+  int clicks = 0;
+  InputProbe* probe = nullptr;
+  auto before = [&](engine::Runtime& rt, int frame) {
+    if (frame == 1) {
+      // Hooks are set after the scene's first frame built it.
+      auto* b = rt.scene()->find("OpenDoor")->get_component<engine::Button>();
+      b->on_click = [&] { ++clicks; };
+      probe = &rt.scene()->find("Main Camera")->add_component<InputProbe>();
+    }
+    auto push_mouse = [](Uint32 type, int x, int y) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.which = 0;
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+    };
+    auto push_key = [](Uint32 type, SDL_Keycode k) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.keysym.sym = k;
+      SDL_PushEvent(&e);
+    };
+    // Window pixels, y down: the door button's centre is at (1160, 600).
+    if (frame == 2) push_mouse(SDL_MOUSEBUTTONDOWN, 1160, 600);
+    if (frame == 3) push_mouse(SDL_MOUSEBUTTONUP, 1160, 600);
+    // A press that leaves the button before release is no click.
+    if (frame == 4) push_mouse(SDL_MOUSEBUTTONDOWN, 1160, 600);
+    if (frame == 5) push_mouse(SDL_MOUSEBUTTONUP, 640, 360);
+    if (frame == 6) push_key(SDL_KEYDOWN, SDLK_e);  // the door key taps the door button
+    if (frame == 7) push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    if (frame == 8) push_key(SDL_KEYDOWN, SDLK_UP);
+  };
+  render(
+      "input",
+      [](engine::Scene& sc) {
+        fixture::street(sc, false);
+        fixture::hud(sc);
+      },
+      12, before, "10:tap:OpenDoor");
+  SKIP_WITHOUT_DISPLAY();
+  EXPECT_EQ(clicks, 3);  // mouse, door key, scripted tap
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->backs, 1);
+  EXPECT_FLOAT_EQ(probe->max_throttle, 1.0f);
+}
+
+}  // namespace

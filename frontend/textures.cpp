@@ -1,0 +1,214 @@
+#include "frontend/textures.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/glm.hpp>
+
+namespace frontend {
+namespace {
+
+// Aliases keep the content free to use the natural word for a surface.
+struct Alias {
+  std::string_view alias;
+  std::string_view name;
+};
+constexpr Alias kAliases[] = {
+    {"asphalt", "road"},      {"street", "road"},      {"lane", "road"},
+    {"pavement", "sidewalk"}, {"kerb", "sidewalk"},    {"tiles", "sidewalk"},
+    {"lawn", "grass"},        {"park", "grass"},       {"sea", "water"},
+    {"river", "water"},       {"facade", "building"},  {"windows", "building"},
+    {"parking", "parking"},   {"chevrons", "parking"}, {"zebra", "crossing"},
+    {"sky", "sky"},           {"dome", "sky"},         {"bark", "wood"},
+    {"leaves", "foliage"},    {"tree", "foliage"},     {"roof", "roof"},
+    {"glass", "glass"},       {"arrow", "arrow"},
+};
+
+std::uint32_t hash(int x, int y, int seed) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                    static_cast<std::uint32_t>(y) * 668265263u +
+                    static_cast<std::uint32_t>(seed) * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return h ^ (h >> 16);
+}
+float noise(int x, int y, int seed) {
+  return static_cast<float>(hash(x, y, seed) & 0xffff) / 65535.0f;
+}
+
+float smooth_band(float x, float lo, float hi, float edge) {
+  return glm::smoothstep(lo - edge, lo + edge, x) *
+         (1.0f - glm::smoothstep(hi - edge, hi + edge, x));
+}
+
+using Shader = glm::vec4 (*)(float u, float v, int x, int y);
+
+glm::vec4 white(float, float, int, int) {
+  return glm::vec4(1.0f);
+}
+
+// Across u: kerb-side lines near the edges, a dashed centre line; v runs
+// along the road, one texture length per dash period.
+glm::vec4 road(float u, float v, int x, int y) {
+  const float grain = 0.9f + 0.1f * noise(x, y, 1);
+  glm::vec3 c = glm::vec3(0.27f, 0.28f, 0.30f) * grain;
+  const float edge =
+      smooth_band(u, 0.045f, 0.075f, 0.006f) + smooth_band(u, 0.925f, 0.955f, 0.006f);
+  const float dash = smooth_band(u, 0.485f, 0.515f, 0.006f) * smooth_band(v, 0.1f, 0.6f, 0.01f);
+  c = glm::mix(c, glm::vec3(0.92f, 0.92f, 0.88f), std::min(1.0f, edge));
+  c = glm::mix(c, glm::vec3(0.95f, 0.82f, 0.25f), dash);
+  return glm::vec4(c, 1.0f);
+}
+
+glm::vec4 sidewalk(float u, float v, int x, int y) {
+  const float gu = std::fmod(u * 4.0f, 1.0f), gv = std::fmod(v * 4.0f, 1.0f);
+  const float joint = std::min(std::min(gu, 1.0f - gu), std::min(gv, 1.0f - gv));
+  const float tile = 0.92f + 0.08f * noise(static_cast<int>(u * 4), static_cast<int>(v * 4), 2);
+  float shade = tile * (0.95f + 0.05f * noise(x, y, 3));
+  if (joint < 0.03f) shade *= 0.72f;
+  return glm::vec4(glm::vec3(0.78f, 0.76f, 0.72f) * shade, 1.0f);
+}
+
+glm::vec4 grass(float, float, int x, int y) {
+  const float n = noise(x, y, 4) * 0.6f + noise(x / 4, y / 4, 5) * 0.4f;
+  return glm::vec4(glm::mix(glm::vec3(0.30f, 0.50f, 0.20f), glm::vec3(0.42f, 0.62f, 0.26f), n),
+                   1.0f);
+}
+
+glm::vec4 water(float u, float v, int, int) {
+  const float w = 0.5f + 0.25f * std::sin((u * 3.0f + v * 2.0f) * 6.2832f) +
+                  0.25f * std::sin((u * 5.0f - v * 4.0f) * 6.2832f);
+  return glm::vec4(glm::mix(glm::vec3(0.12f, 0.35f, 0.52f), glm::vec3(0.26f, 0.55f, 0.70f), w),
+                   1.0f);
+}
+
+// One storey and one bay per repeat: a window with a frame and a sill.
+glm::vec4 building(float u, float v, int x, int y) {
+  const float wall = 0.93f + 0.07f * noise(x, y, 6);
+  const bool window = u > 0.22f && u < 0.78f && v > 0.28f && v < 0.8f;
+  if (window) {
+    // Alpha below 1 marks the glass that lights up at night.
+    const float glint = v > 0.62f ? 1.0f : 0.8f;
+    return glm::vec4(glm::vec3(0.30f, 0.42f, 0.55f) * glint, 0.5f);
+  }
+  const bool frame = u > 0.18f && u < 0.82f && v > 0.22f && v < 0.84f;
+  return glm::vec4(glm::vec3(frame ? 0.7f : 1.0f) * wall, 1.0f);
+}
+
+// Chevrons pointing along +v; a scrolling offset makes them run.
+glm::vec4 parking(float u, float v, int, int) {
+  const float d = std::fmod(v + std::abs(u - 0.5f) * 0.8f, 0.5f);
+  const float on = smooth_band(d, 0.05f, 0.25f, 0.02f);
+  return glm::vec4(glm::mix(glm::vec3(0.1f, 0.35f, 0.9f), glm::vec3(1.0f), on), 1.0f);
+}
+
+glm::vec4 crossing(float u, float, int x, int y) {
+  const float stripe = smooth_band(std::fmod(u * 6.0f, 1.0f), 0.15f, 0.65f, 0.03f);
+  const glm::vec3 c = glm::mix(glm::vec3(0.27f, 0.28f, 0.30f) * (0.9f + 0.1f * noise(x, y, 7)),
+                               glm::vec3(0.93f), stripe);
+  return glm::vec4(c, 1.0f);
+}
+
+// Zenith at v = 1, horizon at v = 0.5, below it the ground haze.
+glm::vec4 sky(float, float v, int x, int y) {
+  const float t = glm::clamp((v - 0.5f) * 2.0f, 0.0f, 1.0f);
+  glm::vec3 c =
+      glm::mix(glm::vec3(0.78f, 0.86f, 0.93f), glm::vec3(0.33f, 0.55f, 0.85f), std::sqrt(t));
+  const float cloud = noise(x / 8, y / 8, 8) * noise(x / 5, y / 5, 9);
+  if (t > 0.1f && cloud > 0.55f) c = glm::mix(c, glm::vec3(1.0f), 0.35f);
+  return glm::vec4(c, 1.0f);
+}
+
+glm::vec4 wood(float u, float v, int x, int y) {
+  const float ring = 0.5f + 0.5f * std::sin(u * 40.0f + 3.0f * noise(x / 8, y / 16, 10));
+  (void)v;
+  return glm::vec4(glm::mix(glm::vec3(0.35f, 0.22f, 0.12f), glm::vec3(0.5f, 0.33f, 0.18f), ring),
+                   1.0f);
+}
+
+glm::vec4 foliage(float, float, int x, int y) {
+  const float n = noise(x / 3, y / 3, 11);
+  return glm::vec4(glm::mix(glm::vec3(0.75f), glm::vec3(1.0f), n), 1.0f);
+}
+
+glm::vec4 roof(float, float v, int x, int y) {
+  const float row = std::fmod(v * 8.0f, 1.0f);
+  const float shade = (row < 0.12f ? 0.75f : 1.0f) * (0.92f + 0.08f * noise(x, y, 12));
+  return glm::vec4(glm::vec3(shade), 1.0f);
+}
+
+glm::vec4 glass(float u, float v, int, int) {
+  const float streak = smooth_band(std::fmod(u + v, 1.0f), 0.2f, 0.3f, 0.03f);
+  return glm::vec4(glm::mix(glm::vec3(0.55f, 0.7f, 0.8f), glm::vec3(0.9f, 0.95f, 1.0f), streak),
+                   1.0f);
+}
+
+// An arrow pointing along +v, on transparent ground.
+glm::vec4 arrow(float u, float v, int, int) {
+  const float du = std::abs(u - 0.5f);
+  const bool head = v > 0.55f && v < 0.95f && du < (0.95f - v) * 0.9f;
+  const bool shaft = v > 0.08f && v <= 0.56f && du < 0.14f;
+  return (head || shaft) ? glm::vec4(1.0f) : glm::vec4(1.0f, 1.0f, 1.0f, 0.0f);
+}
+
+struct Entry {
+  TextureInfo info;
+  Shader shader;
+};
+
+const std::vector<Entry>& entries() {
+  static const std::vector<Entry> table = {
+      {{"", TextureMapping::Stretch, 1.0f}, white},
+      {{"road", TextureMapping::Road, 6.0f}, road},
+      {{"sidewalk", TextureMapping::Metric, 2.0f}, sidewalk},
+      {{"grass", TextureMapping::Metric, 6.0f}, grass},
+      {{"water", TextureMapping::Metric, 12.0f}, water},
+      {{"building", TextureMapping::Metric, 3.2f}, building},
+      {{"parking", TextureMapping::Stretch, 1.0f}, parking},
+      {{"crossing", TextureMapping::Stretch, 1.0f}, crossing},
+      {{"sky", TextureMapping::Stretch, 1.0f}, sky},
+      {{"wood", TextureMapping::Metric, 1.0f}, wood},
+      {{"foliage", TextureMapping::Metric, 1.5f}, foliage},
+      {{"roof", TextureMapping::Metric, 4.0f}, roof},
+      {{"glass", TextureMapping::Stretch, 1.0f}, glass},
+      {{"arrow", TextureMapping::Stretch, 1.0f}, arrow},
+  };
+  return table;
+}
+
+}  // namespace
+
+const std::vector<TextureInfo>& texture_table() {
+  static const std::vector<TextureInfo> infos = [] {
+    std::vector<TextureInfo> out;
+    for (const Entry& e : entries()) out.push_back(e.info);
+    return out;
+  }();
+  return infos;
+}
+
+int texture_layer(std::string_view name) {
+  for (const Alias& a : kAliases)
+    if (a.alias == name) name = a.name;
+  const auto& table = entries();
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].info.name == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<std::uint8_t> texture_pixels(int layer) {
+  const auto& table = entries();
+  const Shader shader =
+      layer >= 0 && layer < static_cast<int>(table.size()) ? table[layer].shader : white;
+  std::vector<std::uint8_t> px(kTextureSize * kTextureSize * 4);
+  for (int y = 0; y < kTextureSize; ++y)
+    for (int x = 0; x < kTextureSize; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / kTextureSize;
+      const float v = (static_cast<float>(y) + 0.5f) / kTextureSize;
+      const glm::vec4 c = glm::clamp(shader(u, v, x, y), 0.0f, 1.0f);
+      std::uint8_t* p = &px[(y * kTextureSize + x) * 4];
+      for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
+    }
+  return px;
+}
+
+}  // namespace frontend
