@@ -407,10 +407,10 @@ void Scene::add_sequence(Component& owner, std::string name, Sequence seq) {
   r.name = std::move(name);
   r.handle = seq.release();
   r.id = ++next_id_;
-  resume(i);
+  resume(i, runtime_->time());
 }
 
-void Scene::resume(std::size_t index) {
+void Scene::resume(std::size_t index, double base) {
   const std::uint64_t id = sequences_[index].id;
   sequences_[index].resuming = true;
   sequences_[index].handle.resume();
@@ -434,8 +434,11 @@ void Scene::resume(std::size_t index) {
     free_sequence(index);
     return;
   }
-  const double wait = promise.wait_frame ? 0.0 : promise.wait_seconds;
-  push_timed(runtime_->time() + std::max(0.0, wait), true, index, id);
+  if (promise.wait_frame || promise.wait_seconds <= 0.0) {
+    push_timed(runtime_->time(), true, index, id);  // the next frame
+  } else {
+    push_timed(std::min(base, runtime_->time()) + promise.wait_seconds, true, index, id);
+  }
 }
 
 void Scene::stop_sequences(const Component& owner, std::string_view name) {
@@ -505,7 +508,7 @@ void Scene::run_due(double now) {
         free_sequence(top.index);
         continue;
       }
-      resume(top.index);
+      resume(top.index, top.due);
     } else {
       if (top.index >= handlers_.size()) continue;
       Handler& h = handlers_[top.index];

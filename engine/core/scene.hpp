@@ -193,7 +193,9 @@ class Scene {
   void add_sequence(Component& owner, std::string name, Sequence seq);
   void stop_sequences(const Component& owner, std::string_view name);
   int count_sequences(const Component& owner, std::string_view name) const;
-  void resume(std::size_t index);
+  // `base` is the time the resumed wait was due; the next wait counts from
+  // it, so a chain of waits does not drift by a frame each time.
+  void resume(std::size_t index, double base);
   void push_timed(double due, bool is_sequence, std::size_t index, std::uint64_t id);
   std::size_t alloc_handler();
   std::size_t alloc_sequence();

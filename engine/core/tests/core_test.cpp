@@ -174,6 +174,26 @@ TEST_F(CoreTest, SequenceRunsToFirstWaitAtOnceAndResumesAfterScaledTime) {
   EXPECT_EQ(w.seen.back(), "s:end");
 }
 
+struct Cycler : Component {
+  std::vector<double> marks;
+  engine::Sequence Cycle() {
+    for (int i = 0; i < 30; ++i) {
+      co_await engine::wait_seconds(0.51);
+      marks.push_back(engine::time());
+    }
+  }
+};
+
+TEST_F(CoreTest, ChainedWaitsDoNotDriftByAFrameEach) {
+  auto& c = scene().create("C").add_component<Cycler>();
+  c.start_sequence("cycle", c.Cycle());
+  const double start = rt.time();
+  run(16.0);
+  ASSERT_EQ(c.marks.size(), 30u);
+  // Each wait lands on the first frame at or after its ideal time.
+  EXPECT_LT(c.marks.back() - start - 30 * 0.51, kFrame + 1e-6);
+}
+
 TEST_F(CoreTest, StopByNameEndsEveryInstanceButNotWhatItScheduled) {
   auto& w = scene().create("W").add_component<Waiter>();
   w.start_sequence("park", w.Wait("a", 1.0));
