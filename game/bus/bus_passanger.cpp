@@ -3,10 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/runtime.hpp"
-#if __has_include("engine/nav/nav_mesh_agent.hpp")
 #include "engine/nav/nav_mesh_agent.hpp"
-#define KERBSIDE_HAVE_NAV 1
-#endif
 
 namespace {
 
