@@ -249,27 +249,49 @@ bool read_color(const JsonView& obj, std::string_view key, glm::vec3& out, bool 
   return true;
 }
 
+namespace {
+
+// "line 3, column 14" for a byte offset into text.
+std::string place_of(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  int line = 1, column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
 std::optional<nlohmann::json> parse_json(std::string_view text, Report& report) {
   try {
     return nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::parse_error& e) {
-    // Turn the byte offset into a line and column a person can find.
-    const std::size_t at = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    int line = 1, column = 1;
-    for (std::size_t i = 0; i < at; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
     std::string what = e.what();
     // nlohmann's text starts with "[json.exception.parse_error.101] parse error at ...: ".
     if (auto p = what.find("]: "); p != std::string::npos) what = what.substr(p + 3);
     if (auto p = what.rfind(": "); p != std::string::npos) what = what.substr(p + 2);
-    report.add("", "malformed JSON at line " + std::to_string(line) + ", column " +
-                       std::to_string(column) + ": " + what);
+    report.add("",
+               "malformed JSON at " + place_of(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + what);
+    return std::nullopt;
+  } catch (const nlohmann::json::exception& e) {
+    // A number beyond a double's range ("1e400") comes as out_of_range with
+    // the token but no offset; find the token to say where it is.
+    std::string what = e.what();
+    if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
+    std::string where;
+    if (auto q = what.find('\''); q != std::string::npos) {
+      const auto end = what.find('\'', q + 1);
+      const std::string token = what.substr(q + 1, end == std::string::npos ? end : end - q - 1);
+      if (auto at = text.find(token); !token.empty() && at != std::string_view::npos)
+        where = " at " + place_of(text, at);
+    }
+    report.add("", "malformed JSON" + where + ": " + what);
     return std::nullopt;
   }
 }
