@@ -1,0 +1,224 @@
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/nav/nav_mesh.hpp"
+#include "engine/nav/nav_mesh_agent.hpp"
+
+namespace {
+
+using engine::GameObject;
+using engine::NavMeshAgent;
+using engine::NavMeshWorld;
+using engine::Scene;
+
+// Walks like a boarding passenger: asks for its goal every frame and counts
+// itself arrived by the pending / remaining-distance / velocity tests.
+class Walker : public engine::Component {
+ public:
+  NavMeshAgent* agent = nullptr;
+  glm::vec3 goal{0.0f};
+  bool walking = false;
+  bool arrived = false;
+  float max_remaining = 0.0f;
+  void Update() override {
+    if (!walking) return;
+    agent->set_destination(goal);
+    if (agent->path_pending()) return;
+    max_remaining = std::max(max_remaining, agent->remaining_distance());
+    if (agent->remaining_distance() > agent->stopping_distance) return;
+    if (agent->has_path() && glm::dot(agent->velocity(), agent->velocity()) != 0.0f) return;
+    walking = false;
+    arrived = true;
+  }
+};
+
+std::string temp_dir(const char* name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   (std::string("kerbside-nav-") + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  return dir.string();
+}
+
+// A 60 m square of pavement with a 30 m wall across the middle, and a small
+// island beyond a 3 m gap.
+void build_yard(NavMeshWorld& nav) {
+  nav.add_walkable_box({0, -0.25f, 0}, {30, 0.25f, 30});
+  nav.add_obstacle_box({0, 1.5f, 0}, {15, 1.5f, 1});
+  nav.add_walkable_box({0, -0.25f, 40.5f}, {5, 0.25f, 7.5f});
+}
+
+class NavTest : public ::testing::Test {
+ protected:
+  NavTest() {
+    runtime.register_scene("Yard", [](Scene&) {});
+    scene = &runtime.load_scene_now("Yard");
+    nav = &scene->service<NavMeshWorld>();
+    nav->set_cache_directory("");
+    build_yard(*nav);
+  }
+  Walker& walker(glm::vec3 at) {
+    auto guard = scene->building();
+    GameObject& o = scene->create("Passenger");
+    o.set_position(at);
+    auto& agent = o.add_component<NavMeshAgent>();
+    agent.speed = 2.0f;
+    agent.stopping_distance = 0.3f;
+    auto& w = o.add_component<Walker>();
+    w.agent = &agent;
+    return w;
+  }
+  int run_until_arrived(Walker& w, double limit_s) {
+    int frames = 0;
+    while (!w.arrived && frames < limit_s * 60) {
+      runtime.step(1.0 / 60.0);
+      ++frames;
+    }
+    return frames;
+  }
+  engine::Runtime runtime;
+  Scene* scene = nullptr;
+  NavMeshWorld* nav = nullptr;
+};
+
+TEST_F(NavTest, NothingIsBakedUntilAnAgentNeedsTheMesh) {
+  Walker& w = walker({0, 0, -10});
+  for (int i = 0; i < 10; ++i) runtime.step(1.0 / 60.0);
+  EXPECT_EQ(nav->tile_count(), 0);
+  w.goal = {0, 0, 10};
+  w.walking = true;
+  runtime.step(1.0 / 60.0);
+  EXPECT_TRUE(w.agent->path_pending());  // asked this frame, planned at the next fixed step
+  runtime.step(1.0 / 60.0);
+  EXPECT_FALSE(w.agent->path_pending());
+  EXPECT_GT(nav->tile_count(), 0);
+}
+
+TEST_F(NavTest, AgentWalksRoundTheWallAndArrivesByThePassengerTests) {
+  Walker& w = walker({0, 0, -10});
+  w.goal = {0, 0, 10};
+  w.walking = true;
+  GameObject& o = w.game_object();
+  bool crossed_wall = false;
+  int frames = 0;
+  while (!w.arrived && frames < 60 * 60) {
+    runtime.step(1.0 / 60.0);
+    ++frames;
+    const glm::vec3 p = o.position();
+    if (std::abs(p.x) < 15.0f && std::abs(p.z) < 1.0f) crossed_wall = true;
+    if (w.walking && frames > 5 && !w.agent->path_pending()) {
+      EXPECT_LE(glm::length(w.agent->velocity()), w.agent->speed + 1e-3f);
+    }
+  }
+  ASSERT_TRUE(w.arrived);
+  EXPECT_FALSE(crossed_wall);
+  EXPECT_GT(w.max_remaining, 30.0f);  // round the wall, not the 20 m straight line
+  EXPECT_LT(glm::length(o.position() - w.goal), 0.3f + 0.05f);
+  EXPECT_EQ(w.agent->velocity(), glm::vec3(0.0f));
+  // Walking 2 m/s, the ~36 m detour takes about 18 s.
+  EXPECT_GT(frames, 15 * 60);
+}
+
+TEST_F(NavTest, AGoalOffTheMeshResolvesToTheNearestPointOnIt) {
+  // 5 m up and beyond the yard's north edge, on the island's side of the gap.
+  Walker& w = walker({20, 0, 20});
+  w.goal = {20, 5, 45};
+  w.walking = true;
+  run_until_arrived(w, 60);
+  ASSERT_TRUE(w.arrived);
+  EXPECT_TRUE(w.agent->path_complete());
+  const glm::vec3 p = w.game_object().position();
+  EXPECT_NEAR(p.x, 20.0f, 0.5f);
+  EXPECT_GT(p.z, 29.0f);  // at the edge of the pavement
+  EXPECT_LT(p.z, 30.0f);
+  EXPECT_NEAR(p.y, 0.0f, 0.3f);
+}
+
+TEST_F(NavTest, AnUnreachableGoalLeavesTheWalkerWalkingAtTheNearestReachablePoint) {
+  Walker& w = walker({0, 0, 20});
+  w.goal = {0, 0, 42};  // on the island
+  w.walking = true;
+  run_until_arrived(w, 20);
+  EXPECT_FALSE(w.arrived);
+  EXPECT_FALSE(w.agent->path_complete());
+  EXPECT_GT(w.agent->remaining_distance(), 3.0f);  // the gap still counts
+  EXPECT_GT(w.game_object().position().z, 29.0f);
+  EXPECT_EQ(w.agent->velocity(), glm::vec3(0.0f));
+}
+
+TEST_F(NavTest, ADisabledAgentTakesNoDestinationAndStaysPut) {
+  Walker& w = walker({5, 0, -20});
+  w.agent->set_enabled(false);
+  EXPECT_FALSE(w.agent->set_destination({5, 0, -10}));
+  for (int i = 0; i < 60; ++i) runtime.step(1.0 / 60.0);
+  EXPECT_EQ(w.game_object().position(), glm::vec3(5, 0, -20));
+  w.agent->set_enabled(true);
+  EXPECT_TRUE(w.agent->set_destination({5, 0, -10}));
+  for (int i = 0; i < 120; ++i) runtime.step(1.0 / 60.0);
+  EXPECT_GT(w.game_object().position().z, -17.0f);
+}
+
+TEST(NavCache, TilesComeBackFromTheCacheAndGiveTheSamePath) {
+  const std::string dir = temp_dir("cache");
+  auto plan = [&](engine::NavBakeStats& stats) {
+    engine::Runtime rt;
+    rt.register_scene("Yard", [](Scene&) {});
+    Scene& s = rt.load_scene_now("Yard");
+    auto& nav = s.service<NavMeshWorld>();
+    nav.set_cache_directory(dir);
+    build_yard(nav);
+    auto path = nav.find_path({0, 0, -10}, {0, 0, 10});
+    stats = nav.stats();
+    return path;
+  };
+  engine::NavBakeStats first, second;
+  const auto a = plan(first);
+  const auto b = plan(second);
+  ASSERT_TRUE(a && b);
+  EXPECT_GT(first.tiles_baked, 0);
+  EXPECT_EQ(first.tiles_from_cache, 0);
+  EXPECT_EQ(second.tiles_baked, 0);
+  EXPECT_EQ(second.tiles_from_cache, first.tiles_baked);
+  EXPECT_EQ(a->corners, b->corners);
+  EXPECT_GT(a->length, 30.0f);
+
+  // A damaged cache file is rebuilt, never trusted.
+  for (auto& f : std::filesystem::directory_iterator(dir)) {
+    std::FILE* out = std::fopen(f.path().c_str(), "r+b");
+    ASSERT_NE(out, nullptr);
+    std::fseek(out, 20, SEEK_SET);
+    std::fputs("garbage garbage garbage", out);
+    std::fclose(out);
+  }
+  engine::NavBakeStats third;
+  const auto c = plan(third);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(third.tiles_baked, first.tiles_baked);
+  EXPECT_EQ(c->corners, a->corners);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(NavCache, NewGeometryRebakesTheTilesItTouches) {
+  engine::Runtime rt;
+  rt.register_scene("Yard", [](Scene&) {});
+  Scene& s = rt.load_scene_now("Yard");
+  auto& nav = s.service<NavMeshWorld>();
+  nav.set_cache_directory("");
+  nav.add_walkable_box({0, -0.25f, 0}, {30, 0.25f, 30});
+  const auto open = nav.find_path({0, 0, -10}, {0, 0, 10});
+  ASSERT_TRUE(open);
+  EXPECT_NEAR(open->length, 20.0f, 0.5f);
+  nav.add_obstacle_box({0, 1.5f, 0}, {15, 1.5f, 1});
+  const auto walled = nav.find_path({0, 0, -10}, {0, 0, 10});
+  ASSERT_TRUE(walled);
+  EXPECT_GT(walled->length, 30.0f);
+}
+
+}  // namespace
