@@ -46,9 +46,7 @@ void BusPassanger::MoveToSeat(engine::Ref<engine::GameObject> tempSeat,
   target = tempSeat;
   bus = tempBus;
   isGoingToSeat = true;
-#ifdef KERBSIDE_HAVE_NAV
   if (engine::NavMeshAgent* a = agent.get()) a->set_enabled(true);
-#endif
   // From here on the passenger moves with the bus.
   game_object().set_parent(bus.get(), true);
   isToWalk = true;
@@ -64,9 +62,7 @@ void BusPassanger::MoveToStop(engine::Ref<engine::GameObject> tempTarget) {
   set_bool(anim, "Sit", false);
   isGoingToSeat = false;
   game_object().set_parent(nullptr, true);
-#ifdef KERBSIDE_HAVE_NAV
   if (engine::NavMeshAgent* a = agent.get()) a->set_enabled(true);
-#endif
   isToWalk = true;
 }
 
@@ -78,7 +74,6 @@ void BusPassanger::Update() {
                       "passenger " + game_object().name() + " lost the goal of its walk");
     return;
   }
-#ifdef KERBSIDE_HAVE_NAV
   engine::NavMeshAgent* a = agent.get();
   // The goal is sent every frame, so a seat that moves with the bus is followed.
   if (a) a->set_destination(goal->position());
@@ -89,15 +84,10 @@ void BusPassanger::Update() {
     const glm::vec3 v = a->velocity();
     if (a->has_path() && glm::dot(v, v) != 0.0f) return;
   }
-#else
-  set_bool(anim, "Walk", true);
-#endif
   // Arrived.
   isToWalk = false;
   set_bool(anim, "Walk", false);
   set_bool(anim, isGoingToSeat ? "Sit" : "Idle", true);
   game_object().set_position_and_rotation(goal->position(), goal->rotation());
-#ifdef KERBSIDE_HAVE_NAV
   if (a) a->set_enabled(false);
-#endif
 }
