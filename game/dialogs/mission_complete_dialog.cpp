@@ -16,7 +16,11 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
 
 void MissionCompleteDialog::OnEnable() {
   if (engine::application().online()) {
-    if (AdsManager* ads = AdsManager::Instance()) ads->ShowInterstitial();
+    if (AdsManager* ads = AdsManager::Instance()) {
+      ads->ShowInterstitial();
+    } else {
+      engine::warn_once("complete dialog ads", "mission complete: no advertising facade");
+    }
     if (GameController* controller = gameController.get()) SetActive(controller->adspanel, true);
     schedule("missioncompleteads", 2.0, [this] { missioncompleteads(); });
     return;
