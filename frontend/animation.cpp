@@ -29,15 +29,42 @@ float ease(float t) {
   return t * t * (3.0f - 2.0f * t);
 }
 
+void collect_doors(engine::GameObject& o, bool root,
+                   std::vector<engine::Ref<engine::GameObject>>& out) {
+  if (!root && name_has(o.name(), "door")) out.push_back(o.ref());
+  for (engine::GameObject* c : o.children()) collect_doors(*c, false, out);
+}
+
 }  // namespace
+
+void Animation::watch_doors(Entry& e) {
+  // A scene that slides its doors itself (they move while the parameter
+  // changes) is left to do so; moving them again would double the motion.
+  if (!e.doors_listed) {
+    collect_doors(e.animator->game_object(), true, e.doors);
+    for (const auto& d : e.doors) e.door_positions.push_back(d->local_position());
+    e.doors_listed = true;
+    return;
+  }
+  for (std::size_t i = 0; i < e.doors.size(); ++i) {
+    const engine::GameObject* d = e.doors[i].get();
+    if (!d) continue;
+    if (d->local_position() != e.door_positions[i]) e.pose.scene_moves_doors = true;
+    e.door_positions[i] = d->local_position();
+  }
+}
 
 void Animation::update(const engine::Scene& scene, double dt) {
   for (auto& [key, e] : poses_) e.seen = false;
   const float step = static_cast<float>(std::max(0.0, dt));
   for (engine::Animator* a : scene.find_components<engine::Animator>()) {
     Entry& e = poses_[a];
-    if (e.animator.get() != a) e = Entry{engine::Ref<engine::Animator>(a), AnimatorPose{}, false};
+    if (e.animator.get() != a) {
+      e = Entry{};
+      e.animator = engine::Ref<engine::Animator>(a);
+    }
     e.seen = true;
+    if (!e.pose.scene_moves_doors) watch_doors(e);
     if (!a->enabled()) continue;
     AnimatorPose& p = e.pose;
     p.door = approach(p.door, a->get_bool("DoorOpen") ? 1.0f : 0.0f, step / kDoorSeconds);
@@ -59,7 +86,8 @@ AnimatorPose Animation::pose(const engine::Animator& animator) const {
 
 glm::mat4 Animation::delta(const engine::GameObject& object, const engine::Animator& animator,
                            const glm::mat4& world, const glm::mat4& animator_world,
-                           const glm::vec3& mesh_size) const {
+                           const engine::MeshRenderer* mesh) const {
+  const glm::vec3 mesh_size = mesh ? mesh->size : glm::vec3(0.0f);
   const AnimatorPose p = pose(animator);
   const glm::mat4 identity(1.0f);
   const bool is_root = &object == &animator.game_object();
@@ -68,7 +96,7 @@ glm::mat4 Animation::delta(const engine::GameObject& object, const engine::Anima
   const glm::vec3 axis_z = glm::normalize(glm::vec3(animator_world[2]));
   const glm::vec3 origin(world[3]);
 
-  if (!is_root && p.door > 0.0f && name_has(object.name(), "door")) {
+  if (!is_root && p.door > 0.0f && !p.scene_moves_doors && name_has(object.name(), "door")) {
     // Plug-and-slide: out first, then back along the body.
     const glm::vec3 local = glm::vec3(glm::inverse(animator_world) * glm::vec4(origin, 1.0f));
     const float side = local.x < 0.0f ? -1.0f : 1.0f;
@@ -80,7 +108,7 @@ glm::mat4 Animation::delta(const engine::GameObject& object, const engine::Anima
   }
 
   const float swing = std::sin(p.phase) * p.walk;
-  if (!is_root && (name_has(object.name(), "leg") || name_has(object.name(), "arm"))) {
+  if (!is_root && mesh && (name_has(object.name(), "leg") || name_has(object.name(), "arm"))) {
     const glm::vec3 local = glm::vec3(glm::inverse(animator_world) * glm::vec4(origin, 1.0f));
     const float side = local.x < 0.0f ? -1.0f : 1.0f;
     const bool leg = name_has(object.name(), "leg");
@@ -88,18 +116,18 @@ glm::mat4 Animation::delta(const engine::GameObject& object, const engine::Anima
     float angle = swing * 0.5f * side * (leg ? 1.0f : -1.0f);
     if (leg) angle -= p.sit * 1.45f;  // seated: thighs forward
     if (angle == 0.0f) return identity;
-    const float half = 0.5f * glm::length(glm::vec3(world[1])) * mesh_size.y;
-    const glm::vec3 pivot = origin + axis_y * half;
+    const glm::vec3 pivot = glm::vec3(
+        world * glm::vec4(mesh->offset + glm::vec3(0.0f, 0.5f * mesh_size.y, 0.0f), 1.0f));
     glm::mat4 m = glm::translate(identity, pivot);
     m = glm::rotate(m, angle, axis_x);
     return glm::translate(m, -pivot);
   }
 
   if (is_root && (p.walk > 0.0f || p.sit > 0.0f)) {
-    // The object's origin is taken as its centre; its feet are half its
-    // drawn height below.
-    const float height = glm::length(glm::vec3(world[1])) * std::max(mesh_size.y, 1e-3f);
-    const glm::vec3 feet = origin - axis_y * (0.5f * height);
+    const glm::vec3 feet =
+        mesh ? glm::vec3(world *
+                         glm::vec4(mesh->offset - glm::vec3(0.0f, 0.5f * mesh->size.y, 0.0f), 1.0f))
+             : origin;
     const float bob = std::abs(std::sin(p.phase)) * 0.05f * p.walk;
     const float squash = 1.0f - 0.32f * p.sit;
     glm::mat4 m = glm::translate(identity, feet + axis_y * (bob - 0.12f * p.sit));

@@ -11,16 +11,20 @@
 //   "Sit"      - the figure is drawn seated: lowered and shortened, legs
 //                raised forward
 //   "Idle"     - standing still
-// A disabled animator freezes where it stands. Time is the game's scaled
-// time, so a paused game pauses its animation.
+// A figure's feet are the bottom of its own mesh, or its origin when the
+// animator's object has no mesh (parts as children). Doors that the scene
+// moves itself are left to the scene. A disabled animator freezes where it
+// stands. Time is the game's scaled time, so a paused game pauses it.
 
 #include <unordered_map>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/render_model.hpp"
 #include "engine/core/scene.hpp"
 
 namespace frontend {
@@ -31,6 +35,7 @@ struct AnimatorPose {
   float walk = 0.0f;   // 0 standing .. 1 walking (blend)
   float sit = 0.0f;    // 0 standing .. 1 seated
   float phase = 0.0f;  // walk cycle, radians
+  bool scene_moves_doors = false;
 };
 
 class Animation {
@@ -51,14 +56,18 @@ class Animation {
   // is the object's world matrix, `animator_world` the animator object's.
   glm::mat4 delta(const engine::GameObject& object, const engine::Animator& animator,
                   const glm::mat4& world, const glm::mat4& animator_world,
-                  const glm::vec3& mesh_size) const;
+                  const engine::MeshRenderer* mesh) const;
 
  private:
   struct Entry {
     engine::Ref<engine::Animator> animator;
     AnimatorPose pose;
     bool seen = false;
+    std::vector<engine::Ref<engine::GameObject>> doors;
+    std::vector<glm::vec3> door_positions;
+    bool doors_listed = false;
   };
+  void watch_doors(Entry& e);
   std::unordered_map<const engine::Animator*, Entry> poses_;
 };
 

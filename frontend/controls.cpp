@@ -19,8 +19,7 @@ float ease_steer(float current, float target, double dt) {
 }
 
 engine::DriveAxes combine_drive(const KeyboardState& keys, float keyboard_steer,
-                                const GamepadState& pad, const engine::DriveAxes& on_screen,
-                                float forward_speed) {
+                                const GamepadState& pad, const engine::DriveAxes& on_screen) {
   engine::DriveAxes a;
   auto strongest = [](float x, float y) { return std::abs(x) >= std::abs(y) ? x : y; };
   a.steer = std::clamp(
@@ -28,15 +27,8 @@ engine::DriveAxes combine_drive(const KeyboardState& keys, float keyboard_steer,
       -1.0f, 1.0f);
   a.throttle =
       std::max({keys.up ? 1.0f : 0.0f, pad.connected ? pad.throttle : 0.0f, on_screen.throttle});
-  const float back = std::max({keys.down ? 1.0f : 0.0f, pad.connected ? pad.brake : 0.0f,
-                               on_screen.brake, on_screen.reverse});
-  // Pulling back brakes while rolling forward and reverses from a stop.
-  if (back > 0.0f) {
-    if (forward_speed > 0.5f)
-      a.brake = back;
-    else
-      a.reverse = back;
-  }
+  a.brake = std::max({keys.down ? 1.0f : 0.0f, pad.connected ? pad.brake : 0.0f, on_screen.brake,
+                      on_screen.reverse});
   if (keys.brake || (pad.connected && pad.handbrake) || on_screen.handbrake) {
     a.brake = 1.0f;
     a.handbrake = true;

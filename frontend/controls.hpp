@@ -25,11 +25,11 @@ struct GamepadState {
   bool handbrake = false;
 };
 
-// Forward or back: down/brake slows a bus rolling forward and, once it is
-// (nearly) stopped, backs it up; the vehicle reads brake and reverse.
+// One set of axes from every source: the strongest steer, throttle and
+// brake win. Pulling back is the brake; the vehicle backs up when the brake
+// is held at a standstill. The handbrake also brakes fully.
 engine::DriveAxes combine_drive(const KeyboardState& keys, float keyboard_steer,
-                                const GamepadState& pad, const engine::DriveAxes& on_screen,
-                                float forward_speed);
+                                const GamepadState& pad, const engine::DriveAxes& on_screen);
 
 // Keyboard steering eases in and back to centre instead of jumping.
 float ease_steer(float current, float target, double dt);

@@ -8,6 +8,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/core/game_object.hpp"
 #include "frontend/textures.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
 
 namespace frontend {
 
@@ -37,6 +38,13 @@ bool Frustum::sphere_visible(const glm::vec3& c, float radius) const {
   return true;
 }
 
+glm::mat4 look_at(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up) {
+  // The world's +x is to the right of +z (seen from above, +z up the
+  // screen, +x points right), the other way round from glm's right-handed
+  // look-at: mirror x so the picture matches the world's own left and right.
+  return glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, target, up);
+}
+
 View choose_view(const engine::Scene& scene, float aspect) {
   const engine::Camera* best = nullptr;
   for (const engine::Camera* c : scene.find_components<engine::Camera>()) {
@@ -51,7 +59,7 @@ View choose_view(const engine::Scene& scene, float aspect) {
     v.position = o.position();
     v.forward = o.forward();
     const glm::vec3 up = o.up();
-    v.view = glm::lookAt(v.position, v.position + v.forward, up);
+    v.view = look_at(v.position, v.position + v.forward, up);
     v.near_clip = std::max(0.01f, best->near_clip);
     v.far_clip = std::max(v.near_clip + 1.0f, best->far_clip);
     v.projection = glm::perspective(glm::radians(std::clamp(best->field_of_view, 5.0f, 170.0f)),
@@ -62,7 +70,7 @@ View choose_view(const engine::Scene& scene, float aspect) {
   } else {
     v.position = {0.0f, 30.0f, -40.0f};
     v.forward = glm::normalize(-v.position);
-    v.view = glm::lookAt(v.position, glm::vec3(0.0f), {0, 1, 0});
+    v.view = look_at(v.position, glm::vec3(0.0f), {0, 1, 0});
     v.projection = glm::perspective(glm::radians(60.0f), aspect, v.near_clip, v.far_clip);
   }
   return v;
@@ -74,7 +82,7 @@ View top_down_view(const glm::vec3& centre, float extent, float heading) {
   v.forward = {0.0f, -1.0f, 0.0f};
   // Screen up is the heading direction, so the map turns with the player.
   const glm::vec3 up(std::sin(heading), 0.0f, std::cos(heading));
-  v.view = glm::lookAt(v.position, centre, up);
+  v.view = look_at(v.position, centre, up);
   const float h = extent * 0.5f;
   v.near_clip = 1.0f;
   v.far_clip = 400.0f;
@@ -117,8 +125,7 @@ struct Gather {
     }
     glm::mat4 delta = parent_delta;
     if (animator) {
-      const glm::vec3 size = mesh ? mesh->size : glm::vec3(1.0f);
-      delta = parent_delta * animation.delta(o, *animator, world, anim_world, size);
+      delta = parent_delta * animation.delta(o, *animator, world, anim_world, mesh);
     }
     if (mesh && mesh->enabled()) add_mesh(*mesh, delta * world);
     for (const engine::GameObject* child : o.children())
@@ -139,10 +146,34 @@ struct Gather {
     found_lights.emplace_back(d, p);
   }
 
+  // The vehicle's wheels, where its physics puts them: a tyre and a hub.
+  void add_wheels(const vehicle::VehicleController& v) {
+    const float r = v.stats.wheel_radius;
+    for (const vehicle::WheelPose& w : v.wheel_poses()) {
+      glm::mat4 m = glm::translate(glm::mat4(1.0f), w.position) * glm::mat4_cast(w.rotation);
+      // The axle is the wheel's x; the cylinder's axis is y.
+      m = glm::rotate(m, glm::radians(90.0f), glm::vec3(0, 0, 1));
+      add_shape(engine::MeshShape::Cylinder, glm::scale(m, glm::vec3(2.0f * r, 0.36f, 2.0f * r)),
+                glm::vec4(0.09f, 0.09f, 0.1f, 1.0f));
+      add_shape(engine::MeshShape::Cylinder, glm::scale(m, glm::vec3(1.1f * r, 0.4f, 1.1f * r)),
+                glm::vec4(0.6f, 0.62f, 0.65f, 1.0f));
+    }
+  }
+
+  void add_shape(engine::MeshShape shape, const glm::mat4& m, const glm::vec4& color) {
+    engine::Material mat;
+    mat.color = color;
+    add_instance(shape, m, mat);
+  }
+
   void add_mesh(const engine::MeshRenderer& mesh, const glm::mat4& world) {
-    ++out.stats.meshes;
     glm::mat4 m = glm::translate(world, mesh.offset);
-    m = glm::scale(m, mesh.size);
+    add_instance(mesh.shape, glm::scale(m, mesh.size), mesh.material);
+  }
+
+  // `m` maps the unit shape to the world.
+  void add_instance(engine::MeshShape shape_kind, const glm::mat4& m, const engine::Material& mat) {
+    ++out.stats.meshes;
     const glm::vec3 centre(m[3]);
     const float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) +
                                           glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
@@ -151,7 +182,6 @@ struct Gather {
       ++out.stats.culled;
       return;
     }
-    const engine::Material& mat = mesh.material;
     int layer = texture_layer(mat.texture);
     if (layer < 0) {
       if (std::find(out.unknown_textures.begin(), out.unknown_textures.end(), mat.texture) ==
@@ -175,7 +205,7 @@ struct Gather {
     inst.uv = glm::vec4(mat.texture_scale * repeat, mat.texture_offset);
     inst.params = glm::vec4(static_cast<float>(layer), static_cast<float>(tex.mapping),
                             mat.emissive, mat.unlit ? 1.0f : 0.0f);
-    const auto shape = static_cast<std::size_t>(mesh.shape);
+    const auto shape = static_cast<std::size_t>(shape_kind);
     if (shape >= static_cast<std::size_t>(kShapeCount)) return;
     const bool transparent = mat.color.a < 0.999f || tex.name == "arrow";
     if (transparent) {

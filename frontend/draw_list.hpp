@@ -68,6 +68,11 @@ struct DrawList {
   void clear();
 };
 
+// A view matrix looking from `eye` at `target`, with the world's +x on the
+// right when looking along +z (the mirror of a right-handed look-at), so
+// front faces wind clockwise on screen.
+glm::mat4 look_at(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up);
+
 // The camera the player sees: among active, enabled cameras the main one,
 // else the one with the highest depth. Without any, a view over the scene.
 View choose_view(const engine::Scene& scene, float aspect);

@@ -354,6 +354,7 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // the view mirrors x (see look_at)
   glDisable(GL_BLEND);
   GLintptr offset = 0;
   draw_batches(list.opaque, offset);
@@ -392,6 +393,7 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);

@@ -33,6 +33,8 @@
 #include "frontend/ui_batch.hpp"
 #include "frontend/ui_renderer.hpp"
 #include "packages/adservices/screen.hpp"
+#include "packages/vehicle/controls.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
 
 namespace frontend {
 namespace {
@@ -93,7 +95,6 @@ class Window {
   glm::vec2 to_pixels(glm::vec2 window_point) const;
   glm::vec2 ui_canvas_point(glm::vec2 pixels) const;
   void update_controls_mode();
-  float bus_forward_speed() const { return bus_forward_speed_; }
   void track_bus(double dt);
   bool paused() const { return rt_.time_scale() < 0.5; }
   const engine::Scene* scene() const { return rt_.scene(); }
@@ -129,8 +130,9 @@ class Window {
   std::set<int> ui_pointers_;  // pointers the game's UI owns (down seen)
 
   engine::Ref<engine::GameObject> bus_;
+  const vehicle::VehicleController* vehicle_ = nullptr;  // refreshed every frame
   glm::vec3 bus_last_{0.0f};
-  float bus_speed_ = -1.0f, bus_forward_speed_ = 0.0f;
+  float bus_speed_ = -1.0f;
 };
 
 glm::vec2 Window::drawable() const {
@@ -411,35 +413,50 @@ void Window::apply_script(int frame) {
 }
 
 void Window::track_bus(double dt) {
+  // The player's vehicle: the one under player control, else the object
+  // tagged "Bus" (its speed then comes from how far it moved).
   const engine::Scene* s = scene();
-  if (!bus_ && s) {
+  vehicle_ = nullptr;
+  if (s)
+    for (vehicle::VehicleController* v : s->find_components<vehicle::VehicleController>())
+      if (v->enabled() && v->player_control) {
+        vehicle_ = v;
+        break;
+      }
+  if (vehicle_) {
+    bus_speed_ = vehicle_->speed();
+    return;
+  }
+  if (!bus_ && s)
     if (engine::GameObject* b = s->find_with_tag("Bus")) {
       bus_ = b->ref();
       bus_last_ = b->position();
     }
-  }
   engine::GameObject* b = bus_.get();
   if (!b || !b->active_in_hierarchy()) {
     bus_speed_ = -1.0f;
-    bus_forward_speed_ = 0.0f;
     return;
   }
   const glm::vec3 p = b->position();
   if (dt > 0.0) {
-    const glm::vec3 v = (p - bus_last_) / static_cast<float>(dt);
-    const float speed = glm::length(v);
+    const float speed = glm::length(p - bus_last_) / static_cast<float>(dt);
     // A teleport (parking snap, restart) is not speed.
-    if (speed < 80.0f) {
+    if (speed < 80.0f)
       bus_speed_ = bus_speed_ < 0.0f ? speed : bus_speed_ + (speed - bus_speed_) * 0.2f;
-      bus_forward_speed_ = glm::dot(v, b->forward());
-    }
   }
   bus_last_ = p;
 }
 
 void Window::update_controls_mode() {
+  // On-screen controls while the player drives: in the package's mobile
+  // mode (or when forced), as its flags choose.
+  const vehicle::ControlsSettings& settings = vehicle::ControlsSettings::instance();
   OnScreenMode mode = OnScreenMode::Off;
-  if (opt_.mobile && bus_ && !paused() && !adservices::showing()) mode = OnScreenMode::Buttons;
+  const bool mobile = opt_.mobile || settings.mode == vehicle::ControlsMode::Mobile;
+  if (mobile && (vehicle_ || bus_) && !paused() && !adservices::showing())
+    mode = settings.tilt             ? OnScreenMode::Tilt
+           : settings.steering_wheel ? OnScreenMode::Wheel
+                                     : OnScreenMode::Buttons;
   on_screen_.set_mode(mode);
 }
 
@@ -477,8 +494,7 @@ void Window::feed_drive(double dt) {
   if (script_drive_) {
     rt_.input().set_drive(*script_drive_);
   } else {
-    rt_.input().set_drive(
-        combine_drive(keys_, key_steer_, pad_, on_screen_.axes(), bus_forward_speed()));
+    rt_.input().set_drive(combine_drive(keys_, key_steer_, pad_, on_screen_.axes()));
   }
 }
 

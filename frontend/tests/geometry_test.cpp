@@ -90,7 +90,7 @@ class SceneFixture : public ::testing::Test {
     frontend::View v;
     v.position = glm::vec3(0.0f);
     v.forward = glm::vec3(0, 0, 1);
-    v.view = glm::lookAt(v.position, v.forward, glm::vec3(0, 1, 0));
+    v.view = frontend::look_at(v.position, v.forward, glm::vec3(0, 1, 0));
     v.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 200.0f);
     v.far_clip = 200.0f;
     return v;
@@ -236,6 +236,32 @@ TEST_F(SceneFixture, DoorsSlideOpenFromTheAnimatorAndFreezeWhenItIsDisabled) {
   anim->set_enabled(true);
   animation_.update(*scene_, frontend::Animation::kDoorSeconds);
   EXPECT_EQ(door_pos(), closed);
+}
+
+TEST_F(SceneFixture, DoorsTheSceneSlidesItselfAreNotMovedAgain) {
+  engine::GameObject& bus = box("Bus", {0, 0, 30}, {2.5f, 3, 10});
+  engine::GameObject& door = box("Door2", {1.25f, 0, 0}, {0.1f, 2.5f, 1.2f}, &bus);
+  engine::Animator* anim = nullptr;
+  {
+    auto guard = scene_->building();
+    anim = &bus.add_component<engine::Animator>();
+  }
+  animation_.update(*scene_, 0.1);
+  anim->set_bool("DoorOpen", true);
+  // The scene's own door motion moves the panel during the same frame.
+  door.set_local_position({1.25f, 0, -0.5f});
+  animation_.update(*scene_, 0.1);
+  door.set_local_position({1.25f, 0, -1.2f});
+  animation_.update(*scene_, frontend::Animation::kDoorSeconds);
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  bool found = false;
+  for (const auto& inst : list_.opaque[0])
+    if (inst.row0.x < 0.5f) {
+      found = true;
+      EXPECT_FLOAT_EQ(inst.row2.w, 30.0f - 1.2f);  // where the scene put it, no more
+      EXPECT_FLOAT_EQ(inst.row0.w, 1.25f);
+    }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(SceneFixture, SittingFigureIsDrawnLowerAndWalkingOneBobs) {

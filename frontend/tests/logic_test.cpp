@@ -22,8 +22,8 @@ TEST(Drive, KeyboardGamepadAndScreenCombine) {
     KeyboardState keys;
     float key_steer;
     GamepadState pad;
-    float forward_speed;
-    float steer, throttle, brake, reverse;
+    engine::DriveAxes screen;
+    float steer, throttle, brake;
     bool handbrake;
   };
   GamepadState pad_right;
@@ -32,59 +32,29 @@ TEST(Drive, KeyboardGamepadAndScreenCombine) {
   pad_right.throttle = 0.4f;
   GamepadState pad_unplugged = pad_right;
   pad_unplugged.connected = false;
+  engine::DriveAxes wheel_left;
+  wheel_left.steer = -0.8f;
+  wheel_left.brake = 1.0f;
+  const KeyboardState up{true, false, false, false, false};
+  const KeyboardState down{false, true, false, false, false};
+  const KeyboardState space{false, false, false, false, true};
+  // clang-format off
   const Case cases[] = {
-      {"nothing held", {}, 0.0f, {}, 0.0f, 0, 0, 0, 0, false},
-      {"up drives", {true, false, false, false, false}, 0.0f, {}, 0.0f, 0, 1, 0, 0, false},
-      {"down while rolling brakes",
-       {false, true, false, false, false},
-       0.0f,
-       {},
-       8.0f,
-       0,
-       0,
-       1,
-       0,
-       false},
-      {"down at a stop reverses",
-       {false, true, false, false, false},
-       0.0f,
-       {},
-       0.1f,
-       0,
-       0,
-       0,
-       1,
-       false},
-      {"down while reversing keeps reversing",
-       {false, true, false, false, false},
-       0.0f,
-       {},
-       -3.0f,
-       0,
-       0,
-       0,
-       1,
-       false},
-      {"space is the handbrake",
-       {false, false, false, false, true},
-       0.0f,
-       {},
-       5.0f,
-       0,
-       0,
-       1,
-       0,
-       true},
-      {"stronger steer wins", {}, -0.3f, pad_right, 0.0f, 0.6f, 0.4f, 0, 0, false},
-      {"unplugged pad ignored", {}, -0.3f, pad_unplugged, 0.0f, -0.3f, 0, 0, 0, false},
+      {"nothing held",                  {},    0.0f,  {},            {},         0.0f,  0, 0, false},
+      {"up drives",                     up,    0.0f,  {},            {},         0.0f,  1, 0, false},
+      {"down brakes, backs up at rest", down,  0.0f,  {},            {},         0.0f,  0, 1, false},
+      {"space is the handbrake",        space, 0.0f,  {},            {},         0.0f,  0, 1, true},
+      {"stronger steer wins",           {},    -0.3f, pad_right,     {},         0.6f,  0.4f, 0, false},
+      {"unplugged pad ignored",         {},    -0.3f, pad_unplugged, {},         -0.3f, 0, 0, false},
+      {"on-screen wheel and pedal",     up,    0.1f,  {},            wheel_left, -0.8f, 1, 1, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto a = frontend::combine_drive(c.keys, c.key_steer, c.pad, {}, c.forward_speed);
+    const auto a = frontend::combine_drive(c.keys, c.key_steer, c.pad, c.screen);
     EXPECT_FLOAT_EQ(a.steer, c.steer);
     EXPECT_FLOAT_EQ(a.throttle, c.throttle);
     EXPECT_FLOAT_EQ(a.brake, c.brake);
-    EXPECT_FLOAT_EQ(a.reverse, c.reverse);
     EXPECT_EQ(a.handbrake, c.handbrake);
   }
 }

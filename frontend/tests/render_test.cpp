@@ -128,6 +128,23 @@ TEST_F(RenderTest, StreetInDaylightShowsSkyRoadBusAndFog) {
   EXPECT_GT(s.variety(0.0f, 0.0f, 1.0f, 1.0f), 60) << "a real 3D view, not a flat fill";
 }
 
+TEST_F(RenderTest, TheWorldsRightIsTheScreensRight) {
+  // Facing +z, +x is to the right (the world's convention, which the bus's
+  // kerb-side doors and the minimap share).
+  const Shot s = render("handedness", [](engine::Scene& sc) {
+    auto guard = sc.building();
+    fixture::thing(sc, "RightBox", {4, 0, 12}, engine::MeshShape::Box, glm::vec3(3), {1, 0, 0, 1});
+    fixture::thing(sc, "LeftBox", {-4, 0, 12}, engine::MeshShape::Box, glm::vec3(3), {0, 0, 1, 1});
+    engine::GameObject& cam = sc.create("Camera");
+    cam.add_component<engine::Camera>().is_main = true;
+  });
+  SKIP_WITHOUT_DISPLAY();
+  const glm::vec3 right = s.mean(0.62f, 0.42f, 0.74f, 0.58f),
+                  left = s.mean(0.26f, 0.42f, 0.38f, 0.58f);
+  EXPECT_GT(right.r, right.b + 50.0f);
+  EXPECT_GT(left.b, left.r + 50.0f);
+}
+
 TEST_F(RenderTest, NightIsDarkExceptWhereTheHeadlightsShine) {
   const Shot day = render("street_day_ref", [](engine::Scene& sc) { fixture::street(sc, false); });
   SKIP_WITHOUT_DISPLAY();
