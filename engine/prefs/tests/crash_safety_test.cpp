@@ -48,7 +48,7 @@ TEST(SqlitePrefsCrash, EveryAcknowledgedWriteSurvivesSigkill) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> early_us(0, 1500), late_us(0, 2500);
+  std::uniform_int_distribution<int> early_us(0, 1500), late_us(0, 300), writes(1, 30);
   std::bernoulli_distribution during_open(0.2);
 
   std::int32_t floor = 0;  // the highest value known to be durable
@@ -79,9 +79,14 @@ TEST(SqlitePrefsCrash, EveryAcknowledgedWriteSurvivesSigkill) {
       // Anywhere from start-up on: opening, recovering, the first writes.
       usleep(static_cast<useconds_t>(early_us(gen)));
     } else {
-      pollfd p{fds[0], POLLIN, 0};
-      ASSERT_EQ(poll(&p, 1, 10000), 1) << "the writer never got going";
-      ASSERT_TRUE(read_ack()) << "the writer stopped before writing";
+      // Among the writes: wait for a random number of them to be acknowledged,
+      // so the kill lands mid-stream however loaded the machine is.
+      const int wanted = 1 + writes(gen);
+      while (acks < wanted) {
+        pollfd p{fds[0], POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 10000), 1) << "the writer never got going";
+        ASSERT_TRUE(read_ack()) << "the writer stopped before writing";
+      }
       usleep(static_cast<useconds_t>(late_us(gen)));
     }
     kill(pid, SIGKILL);
