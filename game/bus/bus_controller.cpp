@@ -316,16 +316,23 @@ void BusController::CloseDoor() {
   GameManager& game = GameManager::Instance();
   engine::GameObject* stop = parkingPos.get();
   if (!stop || route->last_stop != stop->name()) {
-    const std::size_t next = static_cast<std::size_t>(countBusStop);
-    engine::GameObject* next_stop =
-        next < game.bus_stops.size() ? game.bus_stops[next].get() : nullptr;
-    if (next_stop) {
-      next_stop->set_active(true);
+    // An entry the route set-up had to leave empty is passed over; the index
+    // follows, so that the next stop's placeholder and dwell time still match.
+    std::size_t next = static_cast<std::size_t>(countBusStop);
+    while (next < game.bus_stops.size() && !game.bus_stops[next]) {
+      warn("CloseDoor.empty:" + std::to_string(next),
+           "route stop " + std::to_string(next) + " is missing; the bus goes on to the next one");
+      ++next;
+    }
+    if (next < game.bus_stops.size()) {
+      countBusStop = static_cast<std::int32_t>(next);
+      game.bus_stops[next]->set_active(true);
     } else {
       // Only a route whose last stop is misnamed gets here; the bus keeps the
       // route and its index, and the mission clock decides the level.
-      warn("CloseDoor.next:" + std::to_string(next),
-           "route has no stop " + std::to_string(next) + " and no stop named " + route->last_stop);
+      warn("CloseDoor.next:" + std::to_string(countBusStop),
+           "route has no stop " + std::to_string(countBusStop) + " and no stop named " +
+               route->last_stop);
     }
     return;
   }

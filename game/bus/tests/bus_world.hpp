@@ -17,6 +17,8 @@
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/runtime.hpp"
+#include "engine/nav/nav_mesh.hpp"
+#include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/bus/bus_controller.hpp"
 #include "game/bus/bus_passanger.hpp"
@@ -230,6 +232,10 @@ class World {
 
   void BuildScene(engine::Scene& s) {
     s.service<engine::PhysicsWorld>().add_static_plane({0, 1, 0}, {0, 0, 0});
+    // The street the passengers walk on, along the route.
+    auto& nav = s.service<engine::NavMeshWorld>();
+    nav.set_cache_directory("");
+    nav.add_walkable_box({0, -0.5f, 100}, {30, 0.5f, 120});
 
     engine::GameObject& holder = s.create("GameController");
     gc = &holder.add_component<GameController>();
@@ -293,8 +299,13 @@ class World {
     for (int i = 0; i < spec.passengers; ++i) {
       engine::GameObject& person = Hidden(s, "Passenger" + std::to_string(i));
       auto& anim = person.add_component<engine::Animator>();
+      auto& agent = person.add_component<engine::NavMeshAgent>();
+      agent.speed = 3.0f;
+      agent.stopping_distance = 0.1f;
+      agent.set_enabled(false);
       auto& rider = person.add_component<BusPassanger>();
       rider.anim = anim;
+      rider.agent = agent;
       handler.passanger.push_back(person.ref());
       engine::GameObject& wait = s.create("Wait" + std::to_string(i), &level);
       wait.set_position(stop_place(0) + glm::vec3(9.0f, 0.0f, static_cast<float>(i)));

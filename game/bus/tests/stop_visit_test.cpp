@@ -247,18 +247,25 @@ TEST(StopVisit, AMisnamedLastStopLeavesTheRouteOpenWithoutRunningOffItsEnd) {
 }
 
 TEST(StopVisit, ClosingWhilePassengersStillWalkDoesNotCutTheirWalk) {
-  World w;
-  w.ParkAt(w.stops[0]);
-  w.gc->Buttons("OpenDoor");
-  w.Run(w.spec.stopTimer[0] + 0.1);
-  w.gc->Buttons("OpenDoor");
-  // Without a navigation mesh under them the riders are still on their way.
+  WorldSpec spec;
+  spec.stopTimer = {0.5f, 0.5f};
+  World w(spec);
+  w.Serve(0);
+  ASSERT_TRUE(w.car->player_control) << "the doors are closed and the bus is free";
   for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
     BusPassanger* p = w.Rider(i);
+    EXPECT_TRUE(p->isToWalk) << "still on the way to its seat";
     EXPECT_EQ(p->game_object().parent(), w.bus);
-    EXPECT_TRUE(p->going_to_seat());
   }
-  EXPECT_TRUE(w.car->player_control);
+  w.Run(10.0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    BusPassanger* p = w.Rider(i);
+    EXPECT_FALSE(p->isToWalk);
+    EXPECT_TRUE(p->anim->get_bool("Sit"));
+    EXPECT_NEAR(glm::distance(p->game_object().position(), p->target->position()), 0.0f, 1e-3f);
+  }
 }
 
 TEST(StopVisit, HeadLightsSwitchTheHeadlightObject) {
