@@ -1,6 +1,7 @@
 #include "game/content/json_view.hpp"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace content {
@@ -94,6 +95,12 @@ std::optional<double> JsonView::as_number() const {
   const double v = json_->get<double>();
   if (!std::isfinite(v)) {
     error("expected a finite number");
+    return std::nullopt;
+  }
+  // Every number read this way ends up in a float: 1e39 would become
+  // infinity there and slip past every range check downstream.
+  if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+    error("expected a number between -3.4e38 and 3.4e38, found " + number_text(v));
     return std::nullopt;
   }
   return v;

@@ -38,13 +38,33 @@ float rect_point_distance(const Rect2& r, glm::vec2 p) {
   return glm::length(p - q);
 }
 
-// Smallest distance between a road's centre line and a rectangle.
+// Whether the segment a-b passes through the rectangle (Liang-Barsky clip).
+bool segment_crosses(const Rect2& r, glm::vec2 a, glm::vec2 b) {
+  const glm::vec2 d = b - a;
+  const float p[] = {-d.x, d.x, -d.y, d.y};
+  const float q[] = {a.x - r.min.x, r.max.x - a.x, a.y - r.min.y, r.max.y - a.y};
+  float t0 = 0.0f, t1 = 1.0f;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0f) {
+      if (q[i] < 0.0f) return false;
+      continue;
+    }
+    const float t = q[i] / p[i];
+    if (p[i] < 0.0f)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Smallest distance between a road's centre line and a rectangle. Apart, the
+// nearest points include an end of the segment or a corner of the rectangle,
+// so this is exact and costs the same for any road length.
 float rect_segment_distance(const Rect2& r, glm::vec2 a, glm::vec2 b) {
-  if (r.contains(a) || r.contains(b)) return 0.0f;
+  if (r.contains(a) || r.contains(b) || segment_crosses(r, a, b)) return 0.0f;
   float best = std::min(rect_point_distance(r, a), rect_point_distance(r, b));
-  const int steps = static_cast<int>(glm::length(b - a) / 0.5f) + 1;
-  for (int i = 1; i < steps; ++i)
-    best = std::min(best, rect_point_distance(r, glm::mix(a, b, static_cast<float>(i) / steps)));
   const glm::vec2 corners[] = {r.min, r.max, {r.min.x, r.max.y}, {r.max.x, r.min.y}};
   for (auto c : corners) best = std::min(best, segment_distance(c, a, b));
   return best;

@@ -1,13 +1,19 @@
 // Inputs the content fuzzer broke the loader with, as loader cases. The raw
 // inputs are kept in fuzz/regressions/ as well and replayed there.
 
+#include <cstdlib>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "game/content/loader.hpp"
 
 namespace {
 
+using nlohmann::json;
 using testing::HasSubstr;
 
 struct Finding {
@@ -46,5 +52,59 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == ' ') c = '_';
       return n;
     });
+
+// The shipped city with one edit, loaded with the rest of the shipped content.
+content::LoadResult load_with_city(const std::function<void(json&)>& edit) {
+  const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
+  const std::filesystem::path dir = std::filesystem::path(src ? src : ".") / "content";
+  content::DirectorySource shipped(dir);
+  content::MemorySource m;
+  for (std::string f : {"city.json", "buses.json", "stops.json"})
+    m.files[f] = shipped.read(f).value();
+  for (int i = 0; i < content::kLevelCount; ++i)
+    m.files[content::level_file(i)] = shipped.read(content::level_file(i)).value();
+  json city = json::parse(m.files.at("city.json"));
+  edit(city);
+  m.files["city.json"] = city.dump(1);
+  return content::load_content(m);
+}
+
+std::string all_errors(const content::Errors& errors) {
+  std::string out;
+  for (const auto& e : errors) out += e.text() + "\n";
+  return out;
+}
+
+// 1e39 is a finite double but no float: it became infinity and, as a walker's
+// position, passed every distance check.
+TEST(FuzzFindingCity, NumberBeyondAFloatIsRefused) {
+  const auto r = load_with_city([](json& c) {
+    c["walkers"][0]["pose"]["position"] = {1e39, 0.0, 1e39};
+  });
+  EXPECT_THAT(all_errors(r.errors),
+              HasSubstr("city.json: /walkers/0/pose/position/0: expected a number between "
+                        "-3.4e38 and 3.4e38, found 1e+39"));
+}
+
+// A road node far away made the road-clearance check sample the road every
+// half metre: seconds for a node a thousand kilometres out, and a float to
+// int overflow (which clang's sanitizer reports) for one further still.
+TEST(FuzzFindingCity, FarRoadNodeIsRefused) {
+  const auto r = load_with_city([](json& c) {
+    c["roads"]["nodes"][0]["position"] = {1e30, -100.0};
+  });
+  EXPECT_FALSE(r.ok());
+}
+
+// The clearance check without sampling must still see a building that a road
+// runs straight through, far from the road's ends and the building's corners.
+TEST(FuzzFindingCity, RoadThroughABuildingIsStillFound) {
+  const auto r = load_with_city([](json& c) {
+    c["blocks"][0]["buildings"][0]["area"] = {{"min", {-120.0, -130.0}}, {"max", {-110.0, -70.0}}};
+  });
+  EXPECT_THAT(all_errors(r.errors),
+              HasSubstr("city.json: /blocks/0/buildings/0/area: the building reaches onto the "
+                        "road from A1 to B1"));
+}
 
 }  // namespace
