@@ -39,7 +39,7 @@ inline glm::quat yaw(float degrees) {
 }
 
 // What the level and the bus look like; each test changes what it needs.
-struct WorldSpec {
+struct WorldSetup {
   std::string bus_name = "KivBus1";
   int mission_no = 1;
   // Levels in the controller; the route is on levels[mission_no].
@@ -73,9 +73,9 @@ inline float bay_yaw(int n) {
 // One world per case: its own runtime, so table rows never share state.
 class World {
  public:
-  // Builds the scene for `spec` and runs its first frame: the controller
+  // Builds the scene for `setup` and runs its first frame: the controller
   // creates the bus and sets the route up, the bus wires itself.
-  explicit World(const WorldSpec& spec = {}) : spec(spec) {
+  explicit World(const WorldSetup& setup = {}) : setup(setup) {
     rt.log().set_echo(false);
     rt.log().set_capture(true);
     GameManager& game = GameManager::Instance();
@@ -94,8 +94,8 @@ class World {
 
   void Build() {
     GameManager& game = GameManager::Instance();
-    game.bus_name = spec.bus_name;
-    game.mission_no = spec.mission_no;
+    game.bus_name = setup.bus_name;
+    game.mission_no = setup.mission_no;
     RegisterTemplates();
     rt.register_scene("GamePlay", [this](engine::Scene& s) { BuildScene(s); });
     rt.load_scene_now("GamePlay");
@@ -139,7 +139,7 @@ class World {
   void Serve(std::size_t k) {
     ParkAt(stops[k]);
     gc->Buttons("OpenDoor");
-    Run(spec.stopTimer[k] + 0.1);
+    Run(setup.stopTimer[k] + 0.1);
     gc->Buttons("OpenDoor");
   }
 
@@ -156,7 +156,7 @@ class World {
   }
   engine::GameObject* Seat(std::size_t i) const { return bc->seats[i].get(); }
 
-  WorldSpec spec;
+  WorldSetup setup;
   engine::Runtime rt;
   GameController* gc = nullptr;
   MissionHandler* route = nullptr;
@@ -183,7 +183,7 @@ class World {
   }
 
   engine::GameObject& BuildBus(engine::Scene& s) {
-    engine::GameObject& root = s.create(spec.bus_name);
+    engine::GameObject& root = s.create(setup.bus_name);
     root.add_component<engine::Rigidbody>();
     auto& box = root.add_component<engine::BoxCollider>();
     box.size = {2.5f, 2.6f, 11.0f};
@@ -192,7 +192,7 @@ class World {
     auto& anim = root.add_component<engine::Animator>();
     auto& controller = root.add_component<BusController>();
     controller.anim = anim;
-    for (int i = 0; i < spec.seats; ++i) {
+    for (int i = 0; i < setup.seats; ++i) {
       engine::GameObject& seat = s.create("Seat" + std::to_string(i), &root);
       seat.set_local_position({i % 2 == 0 ? -0.7f : 0.7f, 1.2f, 3.0f - static_cast<float>(i)});
       controller.seats.push_back(seat.ref());
@@ -211,12 +211,12 @@ class World {
     volume.size = {14.0f, 4.0f, 14.0f};
     volume.center = {0.0f, 2.0f, 0.0f};
     root.add_component<minimap::MapMarker>();
-    for (int n : spec.bays) {
+    for (int n : setup.bays) {
       engine::GameObject& bay = s.create("BusPos" + std::to_string(n), &root);
       bay.set_local_position(bay_offset(n));
       bay.set_local_rotation(yaw(bay_yaw(n)));
     }
-    if (spec.camera_position) {
+    if (setup.camera_position) {
       engine::GameObject& eye = s.create("CameraPosition", &root);
       eye.set_local_position({-12.0f, 6.0f, -8.0f});
       eye.set_local_rotation(yaw(60.0f));
@@ -265,14 +265,14 @@ class World {
     tutorial->gameController = gc;
     gc->howToPlay = tutorial;
 
-    for (int level = 0; level < spec.levels; ++level) {
+    for (int level = 0; level < setup.levels; ++level) {
       engine::GameObject& start = s.create("BusStart" + std::to_string(level));
       gc->busStartingPosition.push_back(start.ref());
       engine::GameObject& level_object = Hidden(s, "Level" + std::to_string(level));
       gc->levels.push_back(level_object.ref());
       auto& handler = level_object.add_component<MissionHandler>();
       handler.missionMinutes = 30;
-      if (level == spec.mission_no) FillRoute(s, level_object, handler);
+      if (level == setup.mission_no) FillRoute(s, level_object, handler);
     }
   }
 
@@ -282,21 +282,21 @@ class World {
     handler.passanger_pos.clear();
     handler.busstops.clear();
     handler.busstops_pos.clear();
-    for (std::size_t k = 0; k < spec.stops.size(); ++k) {
-      handler.busstops.push_back(rt.find_template("Stops/" + spec.stops[k]));
+    for (std::size_t k = 0; k < setup.stops.size(); ++k) {
+      handler.busstops.push_back(rt.find_template("Stops/" + setup.stops[k]));
       engine::GameObject& place = s.create("StopPlace" + std::to_string(k), &level);
       place.set_position(stop_place(k));
-      for (int j = 0; j < spec.spots; ++j) {
+      for (int j = 0; j < setup.spots; ++j) {
         engine::GameObject& spot = s.create("Spot" + std::to_string(j), &place);
         spot.set_local_position({8.0f, 0.0f, -4.0f + 2.0f * j});
       }
       handler.busstops_pos.push_back(place.ref());
       placeholders.push_back(&place);
     }
-    handler.stopTimer = spec.stopTimer;
-    handler.last_stop = spec.last_stop;
-    handler.fair = spec.fair;
-    for (int i = 0; i < spec.passengers; ++i) {
+    handler.stopTimer = setup.stopTimer;
+    handler.last_stop = setup.last_stop;
+    handler.fair = setup.fair;
+    for (int i = 0; i < setup.passengers; ++i) {
       engine::GameObject& person = Hidden(s, "Passenger" + std::to_string(i));
       auto& anim = person.add_component<engine::Animator>();
       auto& agent = person.add_component<engine::NavMeshAgent>();

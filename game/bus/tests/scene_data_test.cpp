@@ -10,10 +10,10 @@ namespace bus_test {
 namespace {
 
 TEST(SceneData, AStopWithoutThisBussBayServesTheBusWhereItStands) {
-  WorldSpec spec;
-  spec.bus_name = "KivBus4";
-  spec.bays = {1, 2, 3};
-  World w(spec);
+  WorldSetup setup;
+  setup.bus_name = "KivBus4";
+  setup.bays = {1, 2, 3};
+  World w(setup);
   w.Enter(w.stops[0]);
   w.Run(3.95);
   const glm::vec3 before = w.bus->position();
@@ -29,9 +29,9 @@ TEST(SceneData, AStopWithoutThisBussBayServesTheBusWhereItStands) {
 }
 
 TEST(SceneData, AStopWithoutACameraSpotLeavesTheDrivingCameraOn) {
-  WorldSpec spec;
-  spec.camera_position = false;
-  World w(spec);
+  WorldSetup setup;
+  setup.camera_position = false;
+  World w(setup);
   w.ParkAt(w.stops[0]);
   EXPECT_TRUE(w.Parked());
   EXPECT_TRUE(w.camera->enabled());
@@ -42,10 +42,10 @@ TEST(SceneData, AStopWithoutACameraSpotLeavesTheDrivingCameraOn) {
 TEST(SceneData, APlaceholderWithFewSpotsSharesThem) {
   for (int spots : {2, 0}) {
     SCOPED_TRACE(spots);
-    WorldSpec spec;
-    spec.spots = spots;
-    spec.passengers = 4;
-    World w(spec);
+    WorldSetup setup;
+    setup.spots = spots;
+    setup.passengers = 4;
+    World w(setup);
     w.Serve(0);
     w.Serve(1);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -64,10 +64,10 @@ TEST(SceneData, APlaceholderWithFewSpotsSharesThem) {
 }
 
 TEST(SceneData, WithNoSeatLeftABoarderKeepsWaitingAndNobodyElseIsAffected) {
-  WorldSpec spec;
-  spec.seats = 1;
-  spec.passengers = 3;
-  World w(spec);
+  WorldSetup setup;
+  setup.seats = 1;
+  setup.passengers = 3;
+  World w(setup);
   const glm::vec3 waiting2 = w.Rider(2)->game_object().position();
   w.Serve(0);
   EXPECT_TRUE(w.bc->free_seats().empty());
@@ -92,9 +92,9 @@ TEST(SceneData, WithNoSeatLeftABoarderKeepsWaitingAndNobodyElseIsAffected) {
 }
 
 TEST(SceneData, AStopWithoutADwellTimeGivesTheDoorButtonBackAtOnce) {
-  WorldSpec spec;
-  spec.stopTimer = {};
-  World w(spec);
+  WorldSetup setup;
+  setup.stopTimer = {};
+  World w(setup);
   w.ParkAt(w.stops[0]);
   w.gc->Buttons("OpenDoor");
   EXPECT_FALSE(w.DoorButtonShown());
@@ -105,10 +105,10 @@ TEST(SceneData, AStopWithoutADwellTimeGivesTheDoorButtonBackAtOnce) {
 }
 
 TEST(SceneData, AMissingStopOfTheRouteIsPassedOver) {
-  WorldSpec spec;
-  spec.stops = {"StopA", "", "StopB"};  // the middle one has no template
-  spec.stopTimer = {1.0f, 2.0f, 3.0f};
-  World w(spec);
+  WorldSetup setup;
+  setup.stops = {"StopA", "", "StopB"};  // the middle one has no template
+  setup.stopTimer = {1.0f, 2.0f, 3.0f};
+  World w(setup);
   ASSERT_EQ(GameManager::Instance().bus_stops.size(), 3u);
   ASSERT_EQ(w.stops[1], nullptr);
   w.Serve(0);

@@ -80,9 +80,9 @@ TEST(StopVisit, DrivingInAgainAfterLeavingEarlyStartsANewWait) {
 TEST(StopVisit, ParkingSnapsTheBusIntoItsOwnBayKeepingItsHeightAndPlacesTheCamera) {
   for (int model : {1, 4}) {
     SCOPED_TRACE(model);
-    WorldSpec spec;
-    spec.bus_name = "KivBus" + std::to_string(model);
-    World w(spec);
+    WorldSetup setup;
+    setup.bus_name = "KivBus" + std::to_string(model);
+    World w(setup);
     engine::GameObject* stop = w.stops[0];
     engine::GameObject* bay = stop->find_child("BusPos" + std::to_string(model));
     ASSERT_NE(bay, nullptr);
@@ -111,9 +111,9 @@ TEST(StopVisit, ParkingSnapsTheBusIntoItsOwnBayKeepingItsHeightAndPlacesTheCamer
 }
 
 TEST(StopVisit, DoorButtonComesBackAfterTheDwellTimeAndClosingFreesTheBus) {
-  WorldSpec spec;
-  spec.stopTimer = {6.0f, 2.0f};
-  World w(spec);
+  WorldSetup setup;
+  setup.stopTimer = {6.0f, 2.0f};
+  World w(setup);
   w.ParkAt(w.stops[0]);
   ASSERT_TRUE(w.DoorButtonShown());
   w.gc->Buttons("OpenDoor");
@@ -139,9 +139,9 @@ TEST(StopVisit, DoorButtonComesBackAfterTheDwellTimeAndClosingFreesTheBus) {
 }
 
 TEST(StopVisit, SeatPoolAcrossARoute) {
-  WorldSpec spec;
-  spec.passengers = 3;
-  World w(spec);
+  WorldSetup setup;
+  setup.passengers = 3;
+  World w(setup);
   // Passengers 0 and 1 ride from A to B; passenger 2 waits where the bus never goes.
   w.Rider(2)->pickStop = "NewStopD(Clone)";
   const std::vector<engine::GameObject*> all_seats = Objects(w.bc->seats);
@@ -166,11 +166,11 @@ TEST(StopVisit, SeatPoolAcrossARoute) {
 }
 
 TEST(StopVisit, AlightingDoesNotReturnSeatsToThePool) {
-  WorldSpec spec;
-  spec.stops = {"StopA", "StopB", "NewStopD"};
-  spec.stopTimer = {3.0f, 3.0f, 3.0f};
-  spec.last_stop = "NewStopD(Clone)";
-  World w(spec);
+  WorldSetup setup;
+  setup.stops = {"StopA", "StopB", "NewStopD"};
+  setup.stopTimer = {3.0f, 3.0f, 3.0f};
+  setup.last_stop = "NewStopD(Clone)";
+  World w(setup);
   w.Serve(0);
   ASSERT_EQ(w.bc->free_seats().size(), 4u);
   w.Serve(1);  // both get off at B
@@ -182,9 +182,9 @@ TEST(StopVisit, AlightingDoesNotReturnSeatsToThePool) {
 }
 
 TEST(StopVisit, StandingSpotsComeFromTheStopsPlaceholder) {
-  WorldSpec spec;
-  spec.passengers = 4;
-  World w(spec);
+  WorldSetup setup;
+  setup.passengers = 4;
+  World w(setup);
   w.Serve(0);
   w.Serve(1);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -195,10 +195,10 @@ TEST(StopVisit, StandingSpotsComeFromTheStopsPlaceholder) {
 }
 
 TEST(StopVisit, CompletionAtTheLastStopPaysTheFareEvenWhenNobodyBoarded) {
-  WorldSpec spec;
-  spec.fair = 375;
-  spec.passengers = 2;
-  World w(spec);
+  WorldSetup setup;
+  setup.fair = 375;
+  setup.passengers = 2;
+  World w(setup);
   for (std::size_t i = 0; i < 2; ++i) w.Rider(i)->pickStop = "Nowhere";
   MissionHandler* next_route = w.gc->levels[2]->get_component<MissionHandler>();
   w.Serve(0);
@@ -214,9 +214,9 @@ TEST(StopVisit, CompletionAtTheLastStopPaysTheFareEvenWhenNobodyBoarded) {
 }
 
 TEST(StopVisit, AfterTheLastLevelTheBusHoldsNoRoute) {
-  WorldSpec spec;
-  spec.levels = 2;  // level 1 is the last one
-  World w(spec);
+  WorldSetup setup;
+  setup.levels = 2;  // level 1 is the last one
+  World w(setup);
   w.Serve(0);
   w.Serve(1);
   EXPECT_TRUE(w.gc->isMissionComplete);
@@ -233,9 +233,9 @@ TEST(StopVisit, AfterTheLastLevelTheBusHoldsNoRoute) {
 }
 
 TEST(StopVisit, AMisnamedLastStopLeavesTheRouteOpenWithoutRunningOffItsEnd) {
-  WorldSpec spec;
-  spec.last_stop = "StopZ(Clone)";
-  World w(spec);
+  WorldSetup setup;
+  setup.last_stop = "StopZ(Clone)";
+  World w(setup);
   w.Serve(0);
   w.Serve(1);
   EXPECT_FALSE(w.gc->isMissionComplete);
@@ -247,9 +247,9 @@ TEST(StopVisit, AMisnamedLastStopLeavesTheRouteOpenWithoutRunningOffItsEnd) {
 }
 
 TEST(StopVisit, ClosingWhilePassengersStillWalkDoesNotCutTheirWalk) {
-  WorldSpec spec;
-  spec.stopTimer = {0.5f, 0.5f};
-  World w(spec);
+  WorldSetup setup;
+  setup.stopTimer = {0.5f, 0.5f};
+  World w(setup);
   w.Serve(0);
   ASSERT_TRUE(w.car->player_control) << "the doors are closed and the bus is free";
   for (std::size_t i = 0; i < 2; ++i) {
@@ -283,9 +283,9 @@ TEST(StopVisit, HeadLightsSwitchTheHeadlightObject) {
 // The tutorial level: parking and the door button's return each write the
 // line and advance the tutorial; the controller's door taps advance it too.
 TEST(StopVisit, TutorialStepsDuringOneVisit) {
-  WorldSpec spec;
-  spec.mission_no = 0;
-  World w(spec);
+  WorldSetup setup;
+  setup.mission_no = 0;
+  World w(setup);
   ASSERT_TRUE(GameManager::Instance().isHowToPlay);
   const auto lines = [&] { return w.rt.log().count("Door Open Enable"); };
   struct Step {
@@ -298,7 +298,7 @@ TEST(StopVisit, TutorialStepsDuringOneVisit) {
   seen.push_back({"parked", lines(), w.tutorial->count});
   w.gc->Buttons("OpenDoor");
   seen.push_back({"door tapped open", lines(), w.tutorial->count});
-  w.Run(w.spec.stopTimer[0] + 0.1);
+  w.Run(w.setup.stopTimer[0] + 0.1);
   seen.push_back({"door button back", lines(), w.tutorial->count});
   w.gc->Buttons("OpenDoor");
   seen.push_back({"door tapped closed", lines(), w.tutorial->count});
