@@ -1,0 +1,91 @@
+#pragma once
+// AI traffic around a spawner object: keeps `car_count` cars driving the
+// lanes of a road graph within `spawn_radius` of the spawner, and takes away
+// the ones that fall behind beyond `despawn_radius`. Make the spawner a child
+// of the bus and the traffic follows the bus through the city.
+//
+// Cars are tagged "TrafficCar" and are dynamic rigid bodies (1.2 t by
+// default) steered by setting their velocity: they keep their distance,
+// brake for anything ahead (the bus included), stop at red signals and turn
+// at junctions. A car shoved by a collision is left to physics for a moment,
+// then finds its lane again (or is recycled if it was knocked off the road).
+// Cars ride on physics layer kTrafficLayer, which does not meet the ground
+// layer: they hold their height themselves.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/ref.hpp"
+#include "packages/traffic/road_graph.hpp"
+
+namespace engine {
+class Rigidbody;
+}
+
+namespace traffic {
+
+constexpr int kTrafficLayer = 8;
+constexpr const char* kTrafficCarTag = "TrafficCar";
+
+// One car's driving state, readable for tests and the HUD.
+struct CarState {
+  engine::Ref<engine::GameObject> object;
+  int lane = -1;
+  int next_lane = -1;
+  float speed = 0.0f;    // commanded, units per second
+  float knocked = 0.0f;  // seconds left under physics' control
+  bool stopped_for_signal = false;
+  glm::vec3 commanded{0.0f};  // last velocity set
+};
+
+class TrafficSpawner : public engine::Component {
+ public:
+  std::shared_ptr<RoadGraph> roads;
+  int car_count = 16;
+  float spawn_radius = 140.0f;
+  float min_spawn_distance = 45.0f;  // new cars appear out of the player's way
+  float despawn_radius = 180.0f;
+  // A registered object template for cars; empty: car_builder, else a box car.
+  std::string car_template;
+  std::function<engine::GameObject&(engine::Scene&, int variant)> car_builder;
+  float car_mass = 1200.0f;
+  glm::vec3 car_size{1.9f, 1.5f, 4.4f};  // the default car's collider
+  float acceleration = 2.5f;             // units per second squared
+  float braking = 6.0f;
+  float standstill_gap = 2.5f;  // bumper to bumper when queued
+
+  const std::vector<CarState>& cars() const { return cars_; }
+  int live_cars() const;
+
+  void Start() override;
+  void FixedUpdate() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  engine::GameObject* make_car();
+  bool spawn_one(bool initial);
+  void drive(CarState& car, float dt);
+  void recycle(CarState& car);
+  float obstacle_ahead(const CarState& car, const glm::vec3& pos, const glm::vec3& heading,
+                       float reach);
+  int choose_next(int lane);
+
+  std::vector<CarState> cars_;
+  std::vector<engine::Ref<engine::GameObject>> pool_;
+  std::vector<int> nearby_lanes_;
+  glm::vec3 nearby_centre_{1e30f};
+  std::mt19937 rng_;
+  bool started_ = false;
+  int built_ = 0;
+};
+
+}  // namespace traffic
