@@ -2,20 +2,100 @@
 
 #include <cstdio>
 
+#ifdef KERBSIDE_HAS_SCENES
+#include "game/scenes/autoplay.hpp"
+#include "game/scenes/session.hpp"
+#endif
+#ifdef KERBSIDE_HAS_WINDOW
+#include "frontend/window.hpp"
+#endif
+
 namespace app {
 
-int play_in_window(const Options& /*options*/) {
-#ifdef KERBSIDE_HAS_WINDOW
-#error "the window entry point is wired in with the front end"
+#ifdef KERBSIDE_HAS_SCENES
+namespace {
+
+scenes::SessionOptions session_options(const Options& o, bool window) {
+  scenes::SessionOptions s;
+  s.content_dir = o.content_dir;
+  s.prefs_path = o.prefs;
+  s.seed = o.seed;
+  s.log_file = o.log_file;
+  s.echo_log = !o.quiet && !window ? false : !o.quiet;
+  s.network = o.network == Network::Online    ? scenes::NetworkMode::Online
+              : o.network == Network::Offline ? scenes::NetworkMode::Offline
+                                              : scenes::NetworkMode::Auto;
+  switch (o.ads) {
+    case AdsOutcome::Finished:
+      s.ads = scenes::AdsMode::Finished;
+      break;
+    case AdsOutcome::Failed:
+      s.ads = scenes::AdsMode::Failed;
+      break;
+    case AdsOutcome::Skipped:
+      s.ads = scenes::AdsMode::Skipped;
+      break;
+    case AdsOutcome::NotReady:
+      s.ads = scenes::AdsMode::NotReady;
+      break;
+  }
+  s.launch_urls = window;
+  return s;
+}
+
+}  // namespace
+#endif
+
+int play_in_window(const Options& options) {
+#if defined(KERBSIDE_HAS_WINDOW) && defined(KERBSIDE_HAS_SCENES)
+  std::string error;
+  auto session = scenes::Session::open(session_options(options, true), &error);
+  if (!session) {
+    std::fprintf(stderr, "%s", error.c_str());
+    return 1;
+  }
+  session->start();
+  frontend::WindowSettings w;
+  w.screenshot = options.screenshot;
+  const int rc = frontend::run_window(session->runtime(), w);
+  if (rc == frontend::kNoDisplay) {
+    std::fprintf(stderr, "kerbside: no display to open a window on; playing the headless demo\n");
+    return kNoWindow;
+  }
+  return rc;
 #else
-  std::fprintf(stderr, "kerbside: this build has no window yet; playing the headless demo\n");
+  (void)options;
+  std::fprintf(stderr, "kerbside: this build has no window; playing the headless demo\n");
   return kNoWindow;
 #endif
 }
 
-int play_headless(const Options& /*options*/) {
-  std::fprintf(stderr, "kerbside: the game scenes are not part of this build yet\n");
+int play_headless(const Options& options) {
+#ifdef KERBSIDE_HAS_SCENES
+  std::string error;
+  scenes::SessionOptions so = session_options(options, false);
+  // The log goes to the file when asked; the terminal shows the progress.
+  so.echo_log = false;
+  auto session = scenes::Session::open(so, &error);
+  if (!session) {
+    std::fprintf(stderr, "%s", error.c_str());
+    return 1;
+  }
+  scenes::AutoplayOptions ao;
+  ao.levels = options.autoplay;
+  if (ao.levels.empty())
+    for (int i = 0; i < 15; ++i) ao.levels.push_back(i);
+  ao.fps = options.fps;
+  ao.progress = stdout;
+  session->start();
+  scenes::Autoplay driver(*session, ao);
+  const auto result = driver.run();
+  return result.all_completed(ao.levels.size()) ? 0 : 1;
+#else
+  (void)options;
+  std::fprintf(stderr, "kerbside: the game scenes are not part of this build\n");
   return 1;
+#endif
 }
 
 }  // namespace app

@@ -1,0 +1,579 @@
+#include "game/scenes/autoplay.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/physics/physics.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/bus/bus_controller.hpp"
+#include "game/content/road_graph.hpp"
+#include "game/mission/game_controller.hpp"
+#include "game/mission/mission_handler.hpp"
+#include "game/scenes/game_scenes.hpp"
+#include "game/scenes/pilot.hpp"
+#include "game/state/game_manager.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
+
+namespace scenes {
+
+bool AutoplayResult::all_completed(std::size_t wanted) const {
+  if (levels.size() != wanted) return false;
+  for (const auto& l : levels)
+    if (!l.completed) return false;
+  return true;
+}
+
+std::string progress_line(const LevelResult& l) {
+  char b[256];
+  if (l.completed)
+    std::snprintf(b, sizeof b,
+                  "level %2d  completed  time left %s  fare %d  coins %d  fuel %.1f  health %.0f  "
+                  "(%s, %.0f s)%s%s",
+                  l.level + 1, l.time_left.c_str(), l.fare, l.coins, static_cast<double>(l.fuel),
+                  static_cast<double>(l.health), l.bus.c_str(), l.game_seconds,
+                  l.left_by.empty() ? "" : ", then ", l.left_by.c_str());
+  else
+    std::snprintf(b, sizeof b,
+                  "level %2d  FAILED: %s  coins %d  fuel %.1f  health %.0f  (%s, %.0f s)",
+                  l.level + 1, l.failure.c_str(), l.coins, static_cast<double>(l.fuel),
+                  static_cast<double>(l.health), l.bus.c_str(), l.game_seconds);
+  return b;
+}
+
+std::string summary_line(const AutoplayResult& r, std::size_t wanted) {
+  std::size_t done = 0;
+  for (const auto& l : r.levels) done += l.completed ? 1 : 0;
+  char b[320];
+  std::snprintf(
+      b, sizeof b,
+      "autoplay: %zu of %zu levels completed; %.1f s of game time in %.2f s real time (%.0fx real "
+      "time, %llu frames); %d refuels, %d buses bought%s%s",
+      done, wanted, r.game_seconds, r.wall_seconds, r.real_time_factor(),
+      static_cast<unsigned long long>(r.frames), r.refuels, r.buses_bought,
+      r.failure.empty() ? "" : "; stopped: ", r.failure.c_str());
+  return b;
+}
+
+namespace {
+
+using engine::GameObject;
+using engine::Ref;
+
+constexpr float kFuelPerMetre = 0.12f;  // at 60 frames per second, above 5 m/s
+constexpr int kTapGap = 12;             // frames between two taps, as a quick thumb
+
+bool shown(const Ref<GameObject>& o) {
+  return o && o->active_in_hierarchy();
+}
+
+}  // namespace
+
+struct Autoplay::Impl {
+  Impl(Session& s, AutoplayOptions o, AutoplayResult& r)
+      : session(s),
+        rt(s.runtime()),
+        c(s.content()),
+        options(std::move(o)),
+        result(r),
+        graph(c.city.roads),
+        pilot(graph) {}
+
+  Session& session;
+  engine::Runtime& rt;
+  const content::Content& c;
+  AutoplayOptions options;
+  AutoplayResult& result;
+  content::RoadGraph graph;
+  Pilot pilot;
+
+  std::size_t next = 0;  // index into options.levels of the level to play next
+  bool finished = false;
+  int cooldown = 0;
+  const engine::Scene* cached_scene = nullptr;
+  int cached_loads = -1;
+
+  // Menu.
+  Ref<GameObject> menu_buttons, bus_selection, level_selection, black_image, loading_screen,
+      cash_dialog, reward_dialog, select_button, buy_button;
+  std::vector<Ref<GameObject>> entries;
+  bool level_tapped = false;
+
+  // Gameplay.
+  Ref<GameController> gc;
+  Ref<GameObject> complete_dialog, failed_dialog, tutorial_done, objective, settings, fuel_dialog,
+      refill_dialog, repair_dialog, open_door, ads_panel, game_reward_dialog;
+  Ref<engine::Text> clock;
+  int playing = -1;  // level being played, -1 between levels
+  double level_start = 0.0;
+  std::string last_clock;
+  bool settings_step = false;
+  // Where the driver is heading.
+  enum class Goal { None, Stop, Fuel } goal = Goal::None;
+  Ref<GameObject> goal_object;
+  double goal_since = 0.0;
+  float goal_nudge = 0.0f;
+  bool refuel_wanted = false;
+  int plus_taps = 0;
+  double offer_tapped = -1.0;
+  double repair_tapped = -1.0;
+  int completions = 0;
+  bool trace = std::getenv("KERBSIDE_AUTOPLAY_TRACE") != nullptr;
+
+  double now() const { return rt.unscaled_time(); }
+
+  void tap(const std::string& name) {
+    rt.input().tap(name);
+    cooldown = kTapGap;
+  }
+
+  void refresh_cache() {
+    engine::Scene* s = rt.scene();
+    if (s == cached_scene && rt.scenes_loaded() == cached_loads) return;
+    cached_scene = s;
+    cached_loads = rt.scenes_loaded();
+    auto find = [s](const char* name) {
+      return Ref<GameObject>(s ? s->find(name, true) : nullptr);
+    };
+    menu_buttons = find("MenuButtons");
+    bus_selection = find("BusSelection");
+    level_selection = find("LevelSelection");
+    black_image = find("BlackImage");
+    loading_screen = find("LoadingScreen");
+    cash_dialog = find("InsufficientCashDialog");
+    reward_dialog = find("RewardedAdDialog");
+    select_button = find("SelectButton");
+    buy_button = find("BuyButton");
+    entries.clear();
+    for (const auto& b : c.buses) entries.push_back(find(b.name.c_str()));
+    level_tapped = false;
+
+    gc = s ? s->find_component<GameController>(true) : nullptr;
+    complete_dialog = find("MissionCompleteDialog");
+    failed_dialog = find("MissionFailedDialog");
+    tutorial_done = find("TutorialCompleteDialog");
+    objective = find("ObjectiveDialog");
+    settings = find("SettingsDialog");
+    fuel_dialog = find("FuelDialog");
+    refill_dialog = find("RefillTankDialog");
+    repair_dialog = find("RepairBusDialog");
+    open_door = find("OpenDoor");
+    ads_panel = find("AdsPanel");
+    game_reward_dialog = reward_dialog;
+    GameObject* clock_object = s ? s->find("MissionTime", true) : nullptr;
+    clock = clock_object ? clock_object->get_component<engine::Text>() : nullptr;
+    goal = Goal::None;
+    pilot.clear();
+  }
+
+  bool in_menu() const {
+    const std::string& n = rt.active_scene_name();
+    return n == kMenuScene || n == kMenuAlias;
+  }
+
+  // --- the menu ----------------------------------------------------------------
+  int coins() const { return rt.prefs().get_int("UserEarning"); }
+  bool owned(std::size_t k) const { return k == 0 || rt.prefs().get_int(c.buses[k].name) == 0; }
+
+  // The best bus we own, or can buy and still keep money for fuel.
+  std::size_t wanted_bus() const {
+    std::size_t best = 0;
+    for (std::size_t k = 0; k < c.buses.size(); ++k)
+      if (owned(k) || coins() - c.buses[k].price >= 2500) best = k;
+    return best;
+  }
+
+  void menu_step() {
+    if (shown(loading_screen) || shown(black_image)) return;
+    if (shown(cash_dialog)) return tap("InsufficientCashClose");
+    if (shown(reward_dialog)) return tap("CloseRewarded");
+    if (shown(menu_buttons)) return tap("PlayButton");
+    if (shown(bus_selection)) {
+      std::size_t current = entries.size();
+      for (std::size_t k = 0; k < entries.size(); ++k)
+        if (shown(entries[k])) current = k;
+      if (current == entries.size()) return;  // the model appears a moment after the screen
+      const std::size_t want = wanted_bus();
+      if (current < want) return tap("NextBusButton");
+      if (current > want) return tap("LastBusButton");
+      if (shown(buy_button) && !owned(current)) {
+        ++result.buses_bought;
+        return tap("BuyButton");
+      }
+      if (shown(select_button)) return tap("SelectButton");
+      return;
+    }
+    if (shown(level_selection)) {
+      const int level = options.levels[next];
+      const std::string name = "Level" + std::to_string(level + 1);
+      if (!level_tapped) {
+        GameObject* b = rt.scene()->find(name);
+        auto* button = b ? b->get_component<engine::Button>() : nullptr;
+        if (!button || !button->can_click()) {
+          stop("level " + std::to_string(level + 1) + " is locked");
+          return;
+        }
+        level_tapped = true;
+        return tap(name);
+      }
+      return tap("LoadGameButton");
+    }
+  }
+
+  // --- the gameplay scene ----------------------------------------------------------
+  Pilot::Vehicle vehicle_of(const GameObject& bus, const vehicle::VehicleController& vc,
+                            const content::Bus* spec) const {
+    Pilot::Vehicle v;
+    const glm::vec3 p = bus.position();
+    v.position = {p.x, p.z};
+    const glm::vec3 f = bus.forward();
+    v.yaw = content::yaw_of({f.x, f.z});
+    v.speed = vc.forward_speed();
+    if (spec) {
+      v.length = spec->size.z;
+      v.wheelbase = spec->driving.wheelbase;
+      v.max_steer = spec->driving.max_steer;
+      v.top_speed = spec->driving.top_speed;
+    }
+    return v;
+  }
+
+  GameObject* active_stop() const {
+    for (const auto& s : GameManager::Instance().bus_stops)
+      if (s && s->active_in_hierarchy()) return s.get();
+    return nullptr;
+  }
+
+  std::optional<content::RoadGraph::Place> kerb_place(const GameObject& o, float nudge) const {
+    const glm::vec3 p = o.position();
+    const glm::vec3 f = o.forward();
+    auto place = graph.locate({p.x, p.z}, content::yaw_of({f.x, f.z}), 15.0f);
+    if (place) place->along = std::min(place->along + nudge, graph.lanes()[place->lane].length);
+    return place;
+  }
+
+  const content::FuelStation* nearest_station(const Pilot::Vehicle& v, float* distance) const {
+    const content::FuelStation* best = nullptr;
+    float best_d = 1e9f;
+    for (const auto& fs : c.city.fuel_stations) {
+      auto place = graph.locate({fs.pose.position.x, fs.pose.position.z}, fs.pose.yaw, 15.0f);
+      if (!place) continue;
+      if (auto d = pilot.distance_to(v, *place); d && *d < best_d) {
+        best_d = *d;
+        best = &fs;
+      }
+    }
+    if (distance) *distance = best_d;
+    return best;
+  }
+
+  void begin_level(int level) {
+    playing = level;
+    level_start = now();
+    last_clock.clear();
+    goal = Goal::None;
+    settings_step = false;
+    offer_tapped = repair_tapped = -1.0;
+  }
+
+  void end_level(bool completed, const std::string& failure) {
+    LevelResult l;
+    l.level = playing;
+    l.completed = completed;
+    l.failure = failure;
+    l.time_left = last_clock;
+    if (gc && gc->missionCompleteTimeText && !gc->missionCompleteTimeText->text.empty())
+      l.time_left = gc->missionCompleteTimeText->text;
+    if (gc && gc->missionHandler) l.fare = GameManager::Instance().mission_reward;
+    l.coins = coins();
+    l.fuel = gc ? gc->fuel : 0.0f;
+    l.health = gc ? gc->health : 0.0f;
+    l.game_seconds = now() - level_start;
+    l.bus = GameManager::Instance().bus_name;
+    result.levels.push_back(l);
+    playing = -1;
+    ++next;
+    if (!completed) stop("level " + std::to_string(l.level + 1) + " failed: " + failure);
+  }
+
+  void report(const LevelResult& l) {
+    if (options.progress) {
+      std::fprintf(options.progress, "%s\n", progress_line(l).c_str());
+      std::fflush(options.progress);
+    }
+  }
+
+  void stop(const std::string& why) {
+    if (result.failure.empty()) result.failure = why;
+    finished = true;
+  }
+
+  // What to do after a completed level: carry on in the scene or go home.
+  void leave_completed(const char* next_button, const char* menu_button) {
+    const bool more = next < options.levels.size();
+    const bool consecutive = more && options.levels[next] == result.levels.back().level + 1;
+    // Both ways on are used: in place while the tank is well filled (the bus
+    // keeps its fuel), through the menu otherwise (a fresh scene, a full tank).
+    GameController* g = gc.get();
+    const bool go_next = consecutive && g && g->fuel > 60.0f && (completions % 2 == 1);
+    result.levels.back().left_by = go_next ? "Next" : "Menu";
+    report(result.levels.back());
+    if (!more) {
+      finished = true;
+      return;
+    }
+    tap(go_next ? next_button : menu_button);
+  }
+
+  void gameplay_step() {
+    GameController* g = gc.get();
+    if (!g || !g->bus) return;
+    GameManager& state = GameManager::Instance();
+    if (clock && !clock->text.empty()) last_clock = clock->text;
+
+    if (playing < 0) {
+      if (next >= options.levels.size()) return;
+      if (state.mission_no != options.levels[next]) {
+        stop("the game runs level " + std::to_string(state.mission_no + 1) + ", not " +
+             std::to_string(options.levels[next] + 1));
+        return;
+      }
+      if (!g->isMissionComplete) begin_level(state.mission_no);
+      return;
+    }
+    if (g->isMissionComplete && !(shown(complete_dialog) || shown(tutorial_done))) {
+      hold();
+      return;  // the completion dialogs are on their way (the advert first, online)
+    }
+    if (shown(tutorial_done) || (shown(complete_dialog) && !shown(ads_panel))) {
+      ++completions;
+      end_level(true, "");
+      if (shown(tutorial_done))
+        leave_completed("TutorialNext", "TutorialMenu");
+      else
+        leave_completed("Next", "Menu");
+      return;
+    }
+    if (shown(failed_dialog)) {
+      const std::string why =
+          g->fuel <= 0.0f
+              ? "out of fuel"
+              : (last_clock.empty() ? "failed" : "failed with the clock at " + last_clock);
+      end_level(false, why);
+      report(result.levels.back());
+      return;
+    }
+    if (now() - level_start > options.max_level_seconds) {
+      end_level(false, "gave up after " +
+                           std::to_string(static_cast<int>(options.max_level_seconds)) + " s");
+      report(result.levels.back());
+      return;
+    }
+    if (shown(ads_panel)) return hold();
+
+    // Dialogs a player would deal with first.
+    if (shown(settings)) {
+      hold();
+      if (!settings_step) {
+        settings_step = true;
+        return tap("Buttons");
+      }
+      return tap("OK");
+    }
+    if (shown(objective)) return tap("ObjectiveOk");
+    if (shown(game_reward_dialog)) return tap("CloseRewarded");
+    if (shown(fuel_dialog)) return fuel_step(*g);
+    if (shown(refill_dialog) && offer_tapped < 0.0) {
+      offer_tapped = now();
+      return tap("WatchAdToRefill");
+    }
+    if (shown(repair_dialog)) {
+      if (repair_tapped < 0.0) {
+        repair_tapped = now();
+        return tap("RepairBus");
+      }
+      if (now() - repair_tapped > 3.0) {
+        repair_tapped = -1.0;
+        return tap("CloseRepair");
+      }
+    }
+    if (shown(open_door)) {
+      hold();
+      goal = Goal::None;
+      return tap("OpenDoor");
+    }
+    drive(*g);
+  }
+
+  void hold() {
+    engine::DriveAxes axes;
+    axes.handbrake = true;
+    rt.input().set_drive(axes);
+  }
+
+  void fuel_step(GameController& g) {
+    hold();
+    // Whatever happens here, the next goal is chosen afresh afterwards.
+    goal = Goal::None;
+    pilot.clear();
+    if (!refuel_wanted) {
+      plus_taps = 0;
+      return tap("Cancel");
+    }
+    // Up to a full tank, keeping what the station holds back.
+    const int affordable = std::max(0, (coins() - 50) / 100);
+    const int wanted = static_cast<int>(std::ceil(std::max(0.0f, 100.0f - g.fuel) / 5.0f));
+    const int steps = std::min({20, affordable, wanted});
+    if (plus_taps < steps) {
+      ++plus_taps;
+      rt.input().tap("Plus");
+      return;
+    }
+    plus_taps = 0;
+    refuel_wanted = false;
+    if (steps == 0) return tap("Cancel");
+    ++result.refuels;
+    tap("Fill");
+  }
+
+  void drive(GameController& g) {
+    GameObject* bus = g.bus.get();
+    auto* vc = bus ? bus->get_component<vehicle::VehicleController>() : nullptr;
+    if (!bus || !vc) return;
+    const content::Bus* spec = c.find_bus(GameManager::Instance().bus_name);
+    const Pilot::Vehicle v = vehicle_of(*bus, *vc, spec);
+    if (!vc->player_control) return hold();  // parked in a bay: the doors come first
+
+    GameObject* stop_obj = active_stop();
+    // Choose the goal: the active stop, or a fuel station first when the tank
+    // would not last the leg.
+    if (goal == Goal::None || (goal == Goal::Stop && goal_object.get() != stop_obj) ||
+        (goal != Goal::None && !goal_object)) {
+      goal = Goal::None;
+      pilot.clear();
+      goal_nudge = 0.0f;
+      if (!stop_obj) return hold();
+      float leg = 0.0f;
+      if (auto place = kerb_place(*stop_obj, 0.0f))
+        if (auto d = pilot.distance_to(v, *place)) leg = *d;
+      float to_station = 0.0f;
+      const content::FuelStation* station = nearest_station(v, &to_station);
+      const bool short_of_fuel = g.fuel < kFuelPerMetre * leg * 1.35f + 15.0f || g.fuel < 35.0f;
+      if (station && short_of_fuel && coins() >= 250 &&
+          g.fuel > kFuelPerMetre * to_station * 0.9f) {
+        goal = Goal::Fuel;
+        refuel_wanted = true;
+        goal_object = rt.scene()->find(station->name, true);
+      } else {
+        goal = Goal::Stop;
+        goal_object = stop_obj;
+      }
+      goal_since = now();
+    }
+    if (!goal_object) return hold();
+    if (!pilot.has_route() || pilot.lost(v)) {
+      auto place = kerb_place(*goal_object, goal_nudge);
+      if (!place || !pilot.plan(v, *place)) {
+        stop("no road to " + goal_object->name());
+        return;
+      }
+    }
+    // Stopped at the spot for a while without the stop taking the bus (or
+    // the station its dialog): creep on a little.
+    if (pilot.remaining() < 2.0f && std::fabs(v.speed) < 0.3f) {
+      if (now() - goal_since > 8.0) {
+        goal_nudge += 4.0f;
+        goal_since = now();
+        pilot.clear();
+      }
+    } else if (pilot.remaining() >= 2.0f) {
+      goal_since = now();
+    }
+    auto& physics = rt.scene()->service<engine::PhysicsWorld>();
+    const float ahead = free_distance_ahead(physics, *bus, v.length, 22.0f);
+    const float cruise = std::min(c.city.roads.speed_limit, v.top_speed * 0.85f);
+    const engine::DriveAxes axes = pilot.drive(v, ahead, cruise);
+    rt.input().set_drive(axes);
+    if (trace && rt.frame_count() % 30 == 0)
+      std::fprintf(stderr,
+                   "t=%.1f goal=%s pos=(%.1f,%.1f) yaw=%.0f v=%.1f left=%.1f ahead=%.0f steer=%.2f "
+                   "thr=%.2f brk=%.2f fuel=%.1f\n",
+                   now(), goal_object ? goal_object->name().c_str() : "-", v.position.x,
+                   v.position.y, v.yaw, v.speed, pilot.remaining(), std::min(ahead, 999.0f),
+                   axes.steer, axes.throttle, axes.brake, g.fuel);
+  }
+
+  void frame() {
+    refresh_cache();
+    if (cooldown > 0) {
+      --cooldown;
+      if (!in_menu() && gc) {
+        // Hands stay on the wheel between taps.
+        if (shown(open_door) || shown(fuel_dialog) || shown(settings))
+          hold();
+        else if (playing >= 0 && !gc->isMissionComplete)
+          drive(*gc);
+      }
+      return;
+    }
+    if (rt.scene_load_pending()) return;
+    if (in_menu()) {
+      if (next < options.levels.size()) menu_step();
+    } else if (rt.active_scene_name() == kGameplayScene) {
+      gameplay_step();
+    }
+  }
+};
+
+Autoplay::Autoplay(Session& session, AutoplayOptions options)
+    : impl_(std::make_unique<Impl>(session, std::move(options), result_)) {}
+
+Autoplay::~Autoplay() = default;
+
+bool Autoplay::step() {
+  Impl& d = *impl_;
+  if (d.finished) return false;
+  if (d.next >= d.options.levels.size() && d.playing < 0) {
+    d.finished = true;
+    return false;
+  }
+  d.frame();
+  d.rt.step(1.0 / d.options.fps);
+  ++result_.frames;
+  result_.game_seconds = static_cast<double>(result_.frames) / d.options.fps;
+  return !d.finished;
+}
+
+AutoplayResult Autoplay::run() {
+  Impl& d = *impl_;
+  // Unlock what the run starts with, as a player who got that far would have.
+  if (!d.options.levels.empty() && d.options.levels.front() > 0) {
+    engine::PrefsStore& p = d.rt.prefs();
+    if (p.get_int("LevelLocked") < d.options.levels.front()) {
+      if (p.get_int("IAmRunningFirstTime") == 0) {
+        // The menu's first start would reset the unlocks: let it run first.
+        d.rt.step(1.0 / d.options.fps);
+      }
+      p.set_int("LevelLocked", d.options.levels.front());
+      if (d.options.progress)
+        std::fprintf(d.options.progress, "autoplay: levels 1 to %d unlocked for this run\n",
+                     d.options.levels.front() + 1);
+      // The menu reads the unlocks when it starts.
+      d.rt.load_scene(kMenuScene);
+    }
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  while (step()) {
+  }
+  result_.wall_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (d.options.progress) {
+    std::fprintf(d.options.progress, "%s\n",
+                 summary_line(result_, d.options.levels.size()).c_str());
+    std::fflush(d.options.progress);
+  }
+  return result_;
+}
+
+}  // namespace scenes

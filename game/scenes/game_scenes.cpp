@@ -1,0 +1,24 @@
+#include "game/scenes/game_scenes.hpp"
+
+#include "game/scenes/templates.hpp"
+
+namespace scenes {
+
+void register_game(engine::Runtime& runtime, std::shared_ptr<const content::Content> content) {
+  for (const auto& bus : content->buses)
+    runtime.register_template(
+        bus_template_path(bus.name),
+        [content, &bus](engine::Scene& s) -> engine::GameObject& { return build_bus(s, bus); });
+  for (const auto& stop : content->stops)
+    runtime.register_template(
+        stop_template_path(stop.name),
+        [content, &stop](engine::Scene& s) -> engine::GameObject& { return build_stop(s, stop); });
+  runtime.register_scene(kMenuScene,
+                         [content](engine::Scene& s) { build_menu_scene(s, *content); });
+  runtime.register_scene(kMenuAlias,
+                         [content](engine::Scene& s) { build_menu_scene(s, *content); });
+  runtime.register_scene(kGameplayScene,
+                         [content](engine::Scene& s) { build_gameplay_scene(s, *content); });
+}
+
+}  // namespace scenes

@@ -1,0 +1,40 @@
+#pragma once
+// The game's scenes and templates, assembled from the content:
+//   "NewMenu" (also registered as "MainMenu"): the menu with garage and
+//   level selection; "GamePlay": the city, the fifteen level routes, the HUD
+//   and the dialogs; "Buses/KivBus1" .. "Buses/KivBus6" and
+//   "Stops/StopA" ... : the bus and stop templates.
+
+#include <memory>
+
+#include "engine/core/runtime.hpp"
+#include "game/content/content.hpp"
+
+namespace scenes {
+
+inline constexpr const char* kMenuScene = "NewMenu";
+inline constexpr const char* kMenuAlias = "MainMenu";
+inline constexpr const char* kGameplayScene = "GamePlay";
+
+// The sound clips the scenes use, by the names the front end plays.
+namespace clips {
+inline constexpr const char* kClick = "click";
+inline constexpr const char* kBack = "back";
+inline constexpr const char* kUnlockBus = "unlock_bus";
+inline constexpr const char* kDoorsOpen = "doors_open";
+inline constexpr const char* kDoorsClose = "doors_close";
+inline constexpr const char* kFuelWarning = "fuel_warning";
+inline constexpr const char* kFuelEmpty = "fuel_empty";
+inline constexpr const char* kFuelRefill = "fuel_refill";
+inline constexpr const char* kMissionComplete = "mission_complete";
+// "male_voice_1" .. "male_voice_5", "female_voice_1" .. "female_voice_5"
+}  // namespace clips
+
+// Registers every scene and template with the runtime. The builders share
+// the content, which lives as long as they do.
+void register_game(engine::Runtime& runtime, std::shared_ptr<const content::Content> content);
+
+void build_menu_scene(engine::Scene& scene, const content::Content& content);
+void build_gameplay_scene(engine::Scene& scene, const content::Content& content);
+
+}  // namespace scenes

@@ -1,0 +1,277 @@
+// The menu scene: main screen, garage with its showroom, level selection,
+// loading screen, exit dialog, free coins and the controls selector.
+#include <string>
+
+#include "engine/audio/audio.hpp"
+#include "engine/core/runtime.hpp"
+#include "game/ads/ads_manager.hpp"
+#include "game/ads/call_ads.hpp"
+#include "game/ads/velto_rewarded_ad.hpp"
+#include "game/dialogs/controller_selection.hpp"
+#include "game/menu/main_menu.hpp"
+#include "game/menu/vehicle_specification.hpp"
+#include "game/scenery/object_rotation.hpp"
+#include "game/scenery/rotate_around.hpp"
+#include "game/scenes/build_kit.hpp"
+#include "game/scenes/game_scenes.hpp"
+#include "game/scenes/scene_parts.hpp"
+#include "game/scenes/templates.hpp"
+#include "game/scenes/ui_kit.hpp"
+
+namespace scenes {
+namespace {
+
+using engine::GameObject;
+using engine::Scene;
+
+// A bar of the stats panel: a frame and a fill whose x scale shows the value.
+GameObject& stat_bar(Scene& scene, GameObject& parent, const std::string& name,
+                     const std::string& caption, float y) {
+  ui::label(scene, parent, name + "Caption", caption, {-150, y}, {140, 36}, 24.0f);
+  auto& frame = ui::rect(scene, parent, name + "Frame", {60, y}, {240, 22});
+  ui::image(frame, {0, 0, 0, 0.5f}, "bar");
+  auto& fill = ui::anchored(scene, frame, name, {0, 0.5f}, {0, 0}, {240, 22});
+  ui::image(fill, {0.3f, 0.8f, 0.4f, 1.0f}, "bar");
+  fill.set_local_scale({0.0f, 1.0f, 1.0f});
+  return fill;
+}
+
+}  // namespace
+
+void build_menu_scene(Scene& scene, const content::Content& c) {
+  // The showroom: a turntable with the buses, the camera orbiting it.
+  auto& showroom = scene.create("Showroom");
+  mesh(scene, &showroom, "ShowroomFloor", engine::MeshShape::Cylinder, {30, 0.2f, 30},
+       {0, -0.1f, 0}, {0.25f, 0.27f, 0.3f, 1.0f}, "sidewalk");
+  auto& turntable = scene.create("Turntable", &showroom);
+  auto& spin = turntable.add_component<ObjectRotation>();
+  spin.speed = 12.0f;
+  spin.y = true;
+  auto& mirror = showroom.add_component<ShowroomMirror>();
+  for (const auto& bus : c.buses) {
+    auto& model = scene.create(bus.name + "Model", &turntable);
+    add_bus_look(scene, model, bus);
+    model.set_active(false);
+    mirror.models.push_back(&model);
+  }
+  auto& camera_start = scene.create("MenuCameraStart");
+  camera_start.set_position({10, 4.5f, -14});
+  camera_start.look_at({0, 1.5f, 0});
+  auto& camera = scene.create("MenuCamera");
+  auto& cam = camera.add_component<engine::Camera>();
+  cam.is_main = true;
+  cam.background = {0.12f, 0.14f, 0.2f, 1.0f};
+  cam.clear = engine::CameraClear::SolidColor;
+  camera.set_position(camera_start.position());
+  camera.set_rotation(camera_start.rotation());
+
+  auto& menu_obj = scene.create("MainMenu");
+  auto& menu = menu_obj.add_component<MainMenu>();
+  auto& audio = menu_obj.add_component<engine::AudioSource>();
+  menu.audio_source = &audio;
+  menu.defualtClip = {clips::kClick, 0.2};
+  menu.backClip = {clips::kBack, 0.2};
+  menu.unlockBusClip = {clips::kUnlockBus, 1.0};
+  auto& ads = scene.create("AdsManager");
+  ads.add_component<AdsManager>();
+  ads.add_component<CallAds>();
+
+  auto& ui_root = ui::canvas(scene, "MenuCanvas", 0);
+  auto& background = ui::full(scene, ui_root, "MainBackground");
+  ui::image(background, {0.1f, 0.16f, 0.26f, 0.92f}, "gradient");
+  menu.mainBackGround = &background;
+
+  // Coins, on every screen.
+  auto& coins = ui::anchored(scene, ui_root, "CoinsPanel", {1, 1}, {-20, -20}, {220, 60});
+  ui::image(coins, {0, 0, 0, 0.5f}, "panel");
+  menu.earning_text = &ui::label(scene, coins, "UserEarningText", "", {20, 0}, {160, 60}, 32.0f);
+  ui::image(ui::anchored(scene, coins, "CoinIcon", {0, 0.5f}, {12, 0}, {38, 38}), ui::kWhite,
+            "coin");
+
+  // Main screen.
+  auto& main = ui::full(scene, ui_root, "MenuButtons");
+  ui::label(scene, main, "GameTitle", "KERBSIDE", {0, 220}, {800, 110}, 96.0f).bold = true;
+  ui::label(scene, main, "GameSubtitle", "city bus driver", {0, 150}, {800, 50}, 34.0f);
+  ui::button(scene, main, "PlayButton", "Play", {0, 30}, {320, 96},
+             [&menu] { menu.PlayGameButton(); });
+  ui::button(
+      scene, main, "FreeCashButton", "Free coins", {0, -80}, {320, 76},
+      [&menu] { menu.FreeCashButton(); }, ui::kButtonBlue);
+  ui::button(
+      scene, main, "RateUsButton", "Rate us", {-360, -250}, {200, 64},
+      [&menu] { menu.RateUsButton(); }, ui::kButtonGrey);
+  ui::button(
+      scene, main, "MoreAppsButton", "More games", {-120, -250}, {200, 64},
+      [&menu] { menu.MoreApps(); }, ui::kButtonGrey);
+  ui::button(
+      scene, main, "PrivacyPolicyButton", "Privacy", {120, -250}, {200, 64},
+      [&menu] { menu.PrivacyPolicy(); }, ui::kButtonGrey);
+  menu.menu_buttons = &main;
+
+  // Garage.
+  auto& garage = ui::full(scene, ui_root, "BusSelection");
+  ui::label(scene, garage, "GarageTitle", "Garage", {0, 300}, {600, 70}, 52.0f).bold = true;
+  ui::button(
+      scene, garage, "LastBusButton", "", {-560, 0}, {100, 100}, [&menu] { menu.LastBus(); },
+      ui::kButtonGrey, "arrow_left");
+  ui::button(
+      scene, garage, "NextBusButton", "", {560, 0}, {100, 100}, [&menu] { menu.NextBus(); },
+      ui::kButtonGrey, "arrow_right");
+  auto& buy = ui::button(
+      scene, garage, "BuyButton", "Buy", {0, -280}, {260, 80}, [&menu] { menu.BuyBusButton(); },
+      ui::kButtonBlue);
+  buy.set_active(false);
+  menu.buy_bus_button = &buy;
+  menu.select_bus_button = &ui::button(scene, garage, "SelectButton", "Select", {0, -280},
+                                       {260, 80}, [&menu] { menu.SelectBusButton(); });
+  ui::button(
+      scene, garage, "GarageBackButton", "Back", {-520, -300}, {180, 70},
+      [&menu] { menu.BackToMainScreen(); }, ui::kButtonGrey);
+  auto& locked = ui::rect(scene, garage, "LockedLabel", {0, -190}, {300, 60});
+  ui::image(locked, {0.6f, 0.1f, 0.1f, 0.8f}, "panel");
+  ui::label(scene, locked, "LockedText", "Locked", {20, 0}, {240, 60}, 34.0f);
+  ui::image(ui::anchored(scene, locked, "LockedIcon", {0, 0.5f}, {12, 0}, {40, 40}), ui::kWhite,
+            "lock");
+  locked.set_active(false);
+  menu.locked_label = &locked;
+  menu.bus_prize_text = &ui::label(scene, garage, "BusPriceText", "", {0, -120}, {300, 60}, 40.0f);
+  for (const auto& bus : c.buses) {
+    auto& entry = ui::anchored(scene, garage, bus.name, {0, 0.5f}, {40, 40}, {380, 240});
+    ui::image(entry, {0, 0, 0, 0.45f}, "panel");
+    ui::label(scene, entry, bus.name + "Title", bus.title, {0, 85}, {360, 50}, 34.0f).bold = true;
+    ui::label(scene, entry, bus.name + "Seats", std::to_string(bus.seats) + " seats", {0, 45},
+              {360, 36}, 24.0f);
+    auto& spec = entry.add_component<VehicleSpecification>();
+    spec.speedBar = &stat_bar(scene, entry, bus.name + "SpeedBar", "Speed", 0);
+    spec.handlingBar = &stat_bar(scene, entry, bus.name + "HandlingBar", "Handling", -40);
+    spec.brakesBar = &stat_bar(scene, entry, bus.name + "BrakesBar", "Brakes", -80);
+    spec.speed = bus.stats.speed;
+    spec.handling = bus.stats.handling;
+    spec.brakes = bus.stats.brakes;
+    entry.set_active(false);
+    menu.menu_buses.push_back(&entry);
+    menu.bus_prizes.push_back(bus.price);
+    mirror.entries.push_back(&entry);
+  }
+  garage.set_active(false);
+  menu.bus_selection = &garage;
+
+  // Level selection: fifteen buttons, all but the first locked until won.
+  auto& levels = ui::full(scene, ui_root, "LevelSelection");
+  ui::label(scene, levels, "LevelsTitle", "Choose a level", {0, 300}, {600, 70}, 52.0f).bold = true;
+  for (int i = 0; i < static_cast<int>(c.levels.size()); ++i) {
+    const glm::vec2 pos{-440.0f + 220.0f * static_cast<float>(i % 5),
+                        170.0f - 150.0f * static_cast<float>(i / 5)};
+    auto& b = ui::button(
+        scene, levels, "Level" + std::to_string(i + 1), std::to_string(i + 1), pos, {170, 120},
+        [&menu, i] { menu.LevelSelection(i); }, ui::kButtonBlue);
+    b.set_local_scale({0.8f, 0.8f, 1.0f});
+    auto& lock = ui::full(scene, b, "Locked");
+    ui::image(lock, {0.05f, 0.05f, 0.08f, 0.75f}, "rounded");
+    ui::image(ui::rect(scene, lock, "Level" + std::to_string(i + 1) + "LockIcon", {0, 0}, {60, 60}),
+              ui::kWhite, "lock");
+    lock.set_active(i > 0);
+    b.get_component<engine::Button>()->set_enabled(i == 0);
+    menu.game_levels.push_back(&b);
+  }
+  ui::button(scene, levels, "LoadGameButton", "Play", {300, -300}, {260, 80},
+             [&menu] { menu.LoadGame(); });
+  ui::button(
+      scene, levels, "LevelBackButton", "Back", {-520, -300}, {180, 70},
+      [&menu] { menu.BackToBusSelection(); }, ui::kButtonGrey);
+  levels.set_active(false);
+  menu.level_selection = &levels;
+
+  // Dialogs over every screen.
+  auto& overlay = ui::canvas(scene, "MenuOverlay", 10);
+  auto& reward_panel = ui::modal(scene, overlay, "RewardedAdDialog", "Free coins", {600, 380});
+  GameObject& reward = *reward_panel.parent();
+  auto& reward_dialog = reward.add_component<VeltoRewardedAd>();
+  ui::label(scene, reward_panel, "RewardText", "Watch a video for 2000 coins.", {0, 60}, {540, 60},
+            28.0f);
+  ui::button(
+      scene, reward_panel, "WatchVideo", "Watch", {-110, -100}, {190, 70},
+      [&reward_dialog] { reward_dialog.ShowRewardedAd(); }, ui::kButtonBlue);
+  ui::button(
+      scene, reward_panel, "CloseRewarded", "Close", {110, -100}, {190, 70},
+      [&reward_dialog] { reward_dialog.Close(); }, ui::kButtonGrey);
+  auto& not_available = ui::dialog(scene, reward_panel, "AdNotAvailable", "", {520, 90}, false);
+  ui::label(scene, not_available, "AdNotAvailableText", "No video available right now.", {0, 0},
+            {500, 60}, 26.0f);
+  auto& paid = ui::dialog(scene, reward_panel, "RewardDone", "", {520, 90}, false);
+  ui::label(scene, paid, "RewardDoneText", "2000 coins added!", {0, 0}, {500, 60}, 26.0f);
+  not_available.get_component<engine::RectTransform>()->anchored_position = {0, -10};
+  paid.get_component<engine::RectTransform>()->anchored_position = {0, -10};
+  reward_dialog.addNotAvailableDialog = &not_available;
+  reward_dialog.rewardDoneDialog = &paid;
+  reward_dialog.userEarningText = menu.earning_text;
+  menu.veltoRewadedAdDialog = &reward;
+
+  auto& cash_panel =
+      ui::modal(scene, overlay, "InsufficientCashDialog", "Not enough coins", {560, 300});
+  GameObject* cash = cash_panel.parent();
+  ui::label(scene, cash_panel, "InsufficientCashText", "Earn more on the road, or watch a video.",
+            {0, 20}, {520, 60}, 26.0f);
+  ui::button(scene, cash_panel, "InsufficientCashClose", "OK", {0, -90}, {200, 70},
+             [cash] { cash->set_active(false); });
+  menu.inSufficientCashDialog = cash;
+
+  // The controls selector, saved for the next drive.
+  auto& controls_panel = ui::modal(scene, overlay, "ControlsSelector", "Controls", {700, 400});
+  GameObject* controls = controls_panel.parent();
+  auto& selector = controls->add_component<ControllerSelection>();
+  auto on_select = [&selector](const std::string& n) { selector.ControllerButtons(n); };
+  const char* names[] = {"Buttons", "Steer", "Tilt"};
+  const char* icons[] = {"arrow_left", "wheel", "phone"};
+  engine::Ref<engine::Image>* pictures[] = {&selector.buttons, &selector.steer, &selector.tilt};
+  for (int i = 0; i < 3; ++i) {
+    auto& opt = ui::named_button(scene, controls_panel, names[i], "", {-210.0f + 210.0f * i, 30},
+                                 {150, 150}, on_select, ui::kButtonGrey);
+    *pictures[i] =
+        &ui::image(ui::rect(scene, opt, std::string(names[i]) + "Picture", {0, 0}, {100, 100}),
+                   ui::kWhite, icons[i]);
+  }
+  selector.buttonsAlter = "arrow_left";
+  selector.steerAlter = "wheel";
+  selector.tiltAlter = "phone";
+  selector.buttonsNoSelected = selector.steerNoSelected = selector.tiltNoSelected = "ring";
+  ui::named_button(scene, controls_panel, "OK", "OK", {0, -140}, {200, 70}, on_select);
+  ui::button(
+      scene, main, "ControlsButton", "Controls", {360, -250}, {200, 64},
+      [controls] { controls->set_active(true); }, ui::kButtonGrey);
+
+  auto& loading = ui::full(scene, overlay, "LoadingScreen");
+  ui::image(loading, {0.05f, 0.07f, 0.1f, 1.0f});
+  ui::label(scene, loading, "LoadingText", "Loading...", {0, 0}, {600, 80}, 48.0f);
+  loading.add_component<engine::CanvasGroup>().alpha = 0.0f;
+  loading.set_active(false);
+  menu.loading_screen = &loading;
+
+  auto& exit_back = ui::full(scene, overlay, "ExitBackground");
+  ui::image(exit_back, {0, 0, 0, 0.6f});
+  exit_back.set_active(false);
+  menu.exitBackground = &exit_back;
+  auto& exit_dialog =
+      ui::dialog(scene, overlay, "ExitDialog", "Leave the game?", {520, 280}, false);
+  exit_dialog.set_local_scale(glm::vec3(0.3f));
+  ui::button(
+      scene, exit_dialog, "YesButton", "Yes", {-120, -70}, {180, 70},
+      [&menu] { menu.YesExitButton(); }, ui::kButtonGrey);
+  ui::button(scene, exit_dialog, "NoButton", "No", {120, -70}, {180, 70},
+             [&menu] { menu.NoExitButton(); });
+  menu.exit_dialog = &exit_dialog;
+
+  auto& black = ui::full(scene, overlay, "BlackImage");
+  ui::image(black, {0, 0, 0, 0});
+  black.set_active(false);
+  menu.black_image = &black;
+
+  // The camera orbits the turntable while the menu is up.
+  auto& orbit = camera.add_component<RotateAround>();
+  orbit.target = &turntable;
+  orbit.speed = 6.0f;
+  orbit.cam = &camera;
+  orbit.defaultPos = &camera_start;
+}
+
+}  // namespace scenes

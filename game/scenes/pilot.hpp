@@ -1,0 +1,72 @@
+#pragma once
+// The driving half of the automated driver: follows a route over the road
+// graph to a stopping point with pure-pursuit steering and a speed profile
+// that slows for corners, for whatever stands in the lane ahead and for the
+// stopping point itself. Its output is what a player's hands would give.
+
+#include <optional>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/input.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "game/content/road_graph.hpp"
+
+namespace scenes {
+
+class Pilot {
+ public:
+  struct Vehicle {
+    glm::vec2 position{0.0f};  // map (x, z)
+    float yaw = 0.0f;          // degrees
+    float speed = 0.0f;        // forward, m/s
+    float length = 12.0f;
+    float wheelbase = 6.0f;
+    float max_steer = 34.0f;  // degrees at walking pace
+    float top_speed = 20.0f;
+  };
+
+  explicit Pilot(const content::RoadGraph& graph) : graph_(&graph) {}
+
+  // Plans from where the bus is to a point in the kerb lane; false when no
+  // route exists.
+  bool plan(const Vehicle& v, const content::RoadGraph::Place& goal);
+  bool has_route() const { return !points_.empty(); }
+  void clear() { points_.clear(); }
+  // Metres left to the stopping point along the route.
+  float remaining() const { return std::max(0.0f, goal_s_ - s_); }
+  float route_length() const { return goal_s_; }
+  // Off the route by more than this: plan again.
+  bool lost(const Vehicle& v) const;
+
+  // The controls for this frame. `obstacle` is the free distance ahead in
+  // the lane (metres), or a large number when it is clear.
+  engine::DriveAxes drive(const Vehicle& v, float obstacle, float cruise);
+
+  // Drive length of a route from the bus to a goal, without keeping it.
+  std::optional<float> distance_to(const Vehicle& v, const content::RoadGraph::Place& goal) const;
+  std::optional<content::RoadGraph::Place> place_of(const Vehicle& v) const;
+
+ private:
+  struct Corner {
+    float s;
+    float angle;  // degrees turned
+  };
+  glm::vec2 at(float s) const;
+
+  const content::RoadGraph* graph_;
+  std::vector<glm::vec2> points_;
+  std::vector<float> cumulative_;
+  std::vector<Corner> corners_;
+  float s_ = 0.0f;
+  float goal_s_ = 0.0f;
+};
+
+// The free distance ahead of the bus in its lane: other moving bodies in a
+// corridor in front of it.
+float free_distance_ahead(engine::PhysicsWorld& physics, const engine::GameObject& bus,
+                          float bus_length, float look);
+
+}  // namespace scenes

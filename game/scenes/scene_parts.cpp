@@ -1,0 +1,79 @@
+#include "game/scenes/scene_parts.hpp"
+
+#include <algorithm>
+
+#include "engine/core/runtime.hpp"
+#include "game/bus/passanger.hpp"
+#include "game/dialogs/how_to_play.hpp"
+
+namespace scenes {
+
+void TutorialAnimation::Update() {
+  engine::Animator* a = anim.get();
+  HowToPlay* tutorial = howToPlay.get();
+  if (!a || !tutorial || !a->enabled()) return;
+  t_ += engine::delta_time();
+  const int fired = a->trigger_count("SecondPart");
+  if (part_ == 1) {
+    if (!settings_shown_ && t_ >= settings_at) {
+      settings_shown_ = true;
+      if (introLabel) introLabel->set_active(false);
+      tutorial->EnableSettingDialog();
+    }
+    if (fired > seen_triggers_) {
+      seen_triggers_ = fired;
+      part_ = 2;
+      t_ = 0.0;
+    }
+  } else if (part_ == 2 && t_ >= arrow_at) {
+    part_ = 3;
+    tutorial->EnableArrow();
+  }
+}
+
+void DoorMotion::Update() {
+  const bool want_open = anim && anim->get_bool("DoorOpen");
+  const float step = static_cast<float>(engine::delta_time()) / std::max(open_seconds, 0.01f);
+  const float before = open_;
+  open_ = std::clamp(open_ + (want_open ? step : -step), 0.0f, 1.0f);
+  if (open_ == before) return;
+  for (std::size_t i = 0; i < panels.size() && i < closed.size() && i < slides.size(); ++i)
+    if (engine::GameObject* p = panels[i].get())
+      p->set_local_position(closed[i] + slides[i] * open_);
+}
+
+void CoinLabel::Update() {
+  const long long coins = engine::prefs().get_int("UserEarning");
+  if (coins == shown_ || !label) return;
+  shown_ = coins;
+  label->text = prefix + std::to_string(coins);
+}
+
+void ShowroomMirror::Update() {
+  for (std::size_t i = 0; i < entries.size() && i < models.size(); ++i) {
+    engine::GameObject* entry = entries[i].get();
+    engine::GameObject* model = models[i].get();
+    if (!entry || !model) continue;
+    if (model->active_self() != entry->active_in_hierarchy())
+      model->set_active(entry->active_in_hierarchy());
+  }
+}
+
+void WalkerStart::Start() {
+  if (auto* walker = game_object().get_component<Passanger>(); walker && goal)
+    walker->RunAnimaiton(goal, true);
+}
+
+}  // namespace scenes
+
+#include "game/state/game_manager.hpp"
+
+namespace scenes {
+
+void LevelObjective::OnEnable() {
+  const auto i = static_cast<std::size_t>(GameManager::Instance().mission_no);
+  if (title && i < titles.size()) title->text = "Level " + std::to_string(i + 1) + ": " + titles[i];
+  if (objective && i < objectives.size()) objective->text = objectives[i];
+}
+
+}  // namespace scenes

@@ -1,0 +1,111 @@
+#include "game/scenes/session.hpp"
+
+#include "engine/prefs/sqlite_prefs.hpp"
+#include "game/content/loader.hpp"
+#include "game/scenes/game_scenes.hpp"
+#include "game/state/game_manager.hpp"
+#include "packages/adservices/hub.hpp"
+#include "packages/adservices/settings.hpp"
+#include "packages/vehicle/controls.hpp"
+
+namespace scenes {
+
+void reset_process_state() {
+  GameManager& g = GameManager::Instance();
+  g.mission_reward = 0;
+  g.mission_end_time.clear();
+  g.mission_no = 0;
+  g.bus_number = 0;
+  g.is_continuou = false;
+  g.bus_name = "KivBus1";
+  g.current_bus_index = 0;
+  g.controllerType = 0;
+  g.isToBusUnLock = false;
+  g.unlockBusIndex = 0;
+  g.fromFuelStation = false;
+  g.isHowToPlay = false;
+  g.bus_stops.clear();
+  g.isForGarage = false;
+  vehicle::ControlsSettings::instance().reset();
+  adservices::reset();
+}
+
+std::unique_ptr<Session> Session::open(const SessionOptions& o, std::string* error) {
+  auto loaded = content::load_content_dir(o.content_dir);
+  if (!loaded.ok()) {
+    if (error) {
+      error->clear();
+      for (const auto& e : loaded.errors) *error += e.text() + "\n";
+    }
+    return nullptr;
+  }
+  reset_process_state();
+  std::unique_ptr<Session> s(new Session());
+  s->content_ = std::make_shared<const content::Content>(std::move(loaded.content));
+  s->runtime_ = std::make_unique<engine::Runtime>();
+  engine::Runtime& rt = *s->runtime_;
+  rt.random().seed(o.seed);
+  rt.log().set_echo(o.echo_log);
+  rt.log().set_capture(false);
+  if (!o.log_file.empty()) {
+    std::string why;
+    if (!rt.log().open_file(o.log_file.string(), &why)) {
+      if (error) *error = "cannot write the log file " + o.log_file.string() + ": " + why + "\n";
+      return nullptr;
+    }
+  }
+  if (!o.prefs_path.empty()) {
+    auto opened = engine::SqlitePrefs::open(o.prefs_path,
+                                            [&rt](std::string_view line) { rt.log().write(line); });
+    if (!opened) {
+      if (error) *error = opened.error + "\n";
+      return nullptr;
+    }
+    rt.set_prefs(std::move(opened.store));
+  } else {
+    rt.set_prefs(std::make_unique<engine::MemoryPrefs>());
+  }
+  switch (o.network) {
+    case NetworkMode::Online:
+      rt.application().set_network_override(engine::NetworkOverride::Online);
+      break;
+    case NetworkMode::Offline:
+      rt.application().set_network_override(engine::NetworkOverride::Offline);
+      break;
+    case NetworkMode::Auto:
+      break;
+  }
+  rt.application().set_launch_urls(o.launch_urls);
+
+  adservices::Settings ads = adservices::Settings::defaults();
+  switch (o.ads) {
+    case AdsMode::Finished:
+      ads.outcome = adservices::Outcome::Finished;
+      break;
+    case AdsMode::Failed:
+      ads.outcome = adservices::Outcome::Failed;
+      break;
+    case AdsMode::Skipped:
+      ads.outcome = adservices::Outcome::Skipped;
+      break;
+    case AdsMode::NotReady:
+      ads.outcome = adservices::Outcome::NotReady;
+      break;
+  }
+  ads.seed = static_cast<std::uint32_t>(o.seed);
+  adservices::configure(ads);
+
+  register_game(rt, s->content_);
+  return s;
+}
+
+Session::~Session() {
+  // The scene goes before the runtime's facilities it uses.
+  runtime_.reset();
+}
+
+void Session::start() {
+  runtime_->load_scene_now(kMenuScene);
+}
+
+}  // namespace scenes

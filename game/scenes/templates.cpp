@@ -1,0 +1,258 @@
+#include "game/scenes/templates.hpp"
+
+#include <cmath>
+
+#include "engine/anim/animator.hpp"
+#include "engine/physics/physics.hpp"
+#include "game/bus/bus_controller.hpp"
+#include "game/bus/bus_passanger.hpp"
+#include "game/bus/passanger.hpp"
+#include "game/scenes/build_kit.hpp"
+#include "game/scenes/nav_setup.hpp"
+#include "game/scenes/scene_parts.hpp"
+#include "packages/minimap/minimap.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
+
+namespace scenes {
+namespace {
+
+using engine::MeshShape;
+
+constexpr float kClearance = 0.45f;  // the body starts this far above the road
+
+vehicle::VehicleStats stats_of(const content::Bus& bus) {
+  vehicle::VehicleStats s;
+  const content::Driving& d = bus.driving;
+  s.mass = d.mass;
+  s.engine_force = d.engine_force;
+  s.brake_force = d.brake_force;
+  s.max_speed = d.top_speed;
+  s.max_steer_deg = d.max_steer;
+  s.wheel_base = d.wheelbase;
+  s.track = d.track;
+  s.wheel_radius = d.wheel_radius;
+  s.suspension_stiffness = d.suspension_stiffness;
+  s.tyre_grip = d.friction_slip;
+  return s;
+}
+
+engine::GameObject& figure(engine::Scene& scene, engine::GameObject* parent,
+                           const std::string& name, bool female, const glm::vec3& clothes) {
+  auto& root = scene.create(name, parent);
+  const glm::vec4 skin{0.86f, 0.7f, 0.58f, 1.0f};
+  mesh(scene, &root, name + "Body", MeshShape::Capsule, {0.5f, 1.25f, 0.35f}, {0, 0.75f, 0},
+       rgba(clothes));
+  mesh(scene, &root, name + "Head", MeshShape::Sphere, glm::vec3(0.26f), {0, 1.55f, 0}, skin);
+  if (female)
+    mesh(scene, &root, name + "Hair", MeshShape::Sphere, {0.3f, 0.22f, 0.3f}, {0, 1.64f, -0.03f},
+         {0.35f, 0.2f, 0.1f, 1.0f});
+  root.add_component<engine::Animator>();
+  return root;
+}
+
+}  // namespace
+
+void add_bus_look(engine::Scene& scene, engine::GameObject& root, const content::Bus& bus) {
+  const float w = bus.size.x, h = bus.size.y, l = bus.size.z;
+  // Body, window band, stripe, roof, screens.
+  const glm::vec4 body_color = rgba(bus.look.body);
+  mesh(scene, &root, "Body", MeshShape::Box, {w, h - 0.55f - 0.95f, l},
+       {0, 0.55f + (h - 1.5f) * 0.5f, 0}, body_color);
+  mesh(scene, &root, "Windows", MeshShape::Box, {w + 0.02f, 0.95f, l - 0.6f},
+       {0, h - 0.475f - 0.12f, -0.1f}, rgba(bus.look.windows), "glass");
+  mesh(scene, &root, "Roof", MeshShape::Box, {w, 0.14f, l}, {0, h - 0.07f, 0}, body_color);
+  mesh(scene, &root, "Stripe", MeshShape::Box, {w + 0.03f, 0.22f, l + 0.02f}, {0, 1.05f, 0},
+       rgba(bus.look.stripe));
+  mesh(scene, &root, "Windscreen", MeshShape::Box, {w - 0.2f, 1.3f, 0.05f},
+       {0, h - 1.05f, l * 0.5f + 0.01f}, rgba(bus.look.windows), "glass");
+  mesh(scene, &root, "Bumper", MeshShape::Box, {w + 0.04f, 0.3f, 0.2f}, {0, 0.6f, l * 0.5f},
+       {0.15f, 0.15f, 0.15f, 1.0f});
+  if (bus.look.style == "coach")
+    mesh(scene, &root, "RoofBox", MeshShape::Box, {w - 0.6f, 0.3f, l * 0.4f},
+         {0, h + 0.15f, -l * 0.1f}, {0.85f, 0.85f, 0.88f, 1.0f});
+
+  // Wheels, for the showroom and as a hint to the renderer's own wheels.
+  for (int side = -1; side <= 1; side += 2)
+    for (float z : {bus.driving.wheelbase * 0.5f, -bus.driving.wheelbase * 0.5f}) {
+      auto& wheel = mesh(scene, &root, side < 0 ? "WheelLeft" : "WheelRight", MeshShape::Cylinder,
+                         {bus.driving.wheel_radius * 2.0f, 0.35f, bus.driving.wheel_radius * 2.0f},
+                         {side * (bus.driving.track * 0.5f), bus.driving.wheel_radius, z},
+                         {0.08f, 0.08f, 0.08f, 1.0f});
+      wheel.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    }
+}
+
+std::vector<glm::vec3> seat_positions(const content::Bus& bus) {
+  std::vector<glm::vec3> out;
+  const int rows = (bus.seats + 1) / 2;
+  const float front = bus.size.z * 0.5f - 3.0f;  // behind the driver and the front door
+  const float back = -bus.size.z * 0.5f + 1.0f;
+  const float pitch = rows > 1 ? (front - back) / static_cast<float>(rows - 1) : 0.0f;
+  for (int i = 0; i < bus.seats; ++i) {
+    const int row = i / 2;
+    const float x = (i % 2 == 0 ? -1.0f : 1.0f) * (bus.size.x * 0.5f - 0.55f);
+    out.emplace_back(x, 0.95f, front - pitch * static_cast<float>(row));
+  }
+  return out;
+}
+
+engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
+  auto& root = scene.create(bus.name);
+  root.set_tag("Bus");
+  const float w = bus.size.x, h = bus.size.y, l = bus.size.z;
+
+  auto& body = root.add_component<engine::BoxCollider>();
+  body.size = {w, h - kClearance, l};
+  body.center = {0.0f, kClearance + (h - kClearance) * 0.5f, 0.0f};
+  auto& rb = root.add_component<engine::Rigidbody>();
+  rb.mass = bus.driving.mass;
+  rb.angular_drag = 0.3f;
+  auto& drive = root.add_component<vehicle::VehicleController>();
+  drive.stats = stats_of(bus);
+  auto& anim = root.add_component<engine::Animator>();
+  add_bus_look(scene, root, bus);
+
+  // Doors on the kerb side (+x): panels that slide along the body.
+  auto& doors = root.add_component<DoorMotion>();
+  doors.anim = &anim;
+  doors.open_seconds = bus.doors.open_seconds;
+  const float door_z[] = {l * 0.5f - 1.3f, -0.4f, -l * 0.25f, l * 0.25f};
+  for (int d = 0; d < bus.doors.count; ++d) {
+    const glm::vec3 at{w * 0.5f + 0.03f, 0.45f + 1.05f, door_z[d]};
+    auto& panel =
+        mesh(scene, &root, d == 0 ? "FrontDoor" : "Door" + std::to_string(d + 1), MeshShape::Box,
+             {0.05f, 2.1f, bus.doors.width}, at, {0.2f, 0.25f, 0.3f, 1.0f}, "glass");
+    doors.panels.push_back(&panel);
+    doors.closed.push_back(at);
+    doors.slides.push_back({0.0f, 0.0f, d == 0 ? bus.doors.slide : -bus.doors.slide});
+  }
+
+  // Seats, in the order the stop service hands them out.
+  auto& ctl = root.add_component<BusController>();
+  ctl.anim = &anim;
+  int n = 0;
+  for (const glm::vec3& p : seat_positions(bus)) {
+    auto& seat = scene.create("Seat" + std::to_string(++n), &root);
+    seat.set_local_position(p);
+    seat.set_local_rotation(yaw_rotation(0.0f));
+    mesh(scene, &seat, "Seat" + std::to_string(n) + "Cushion", MeshShape::Box,
+         {0.45f, 0.12f, 0.45f}, {0, -0.05f, 0}, {0.3f, 0.32f, 0.5f, 1.0f});
+    ctl.seats.push_back(&seat);
+  }
+
+  // Headlights: off until the player switches them on.
+  auto& lights = scene.create("HeadLights", &root);
+  for (int side = -1; side <= 1; side += 2) {
+    auto& lamp = mesh(scene, &lights, side < 0 ? "HeadLightLeft" : "HeadLightRight", MeshShape::Box,
+                      {0.4f, 0.2f, 0.05f}, {side * (w * 0.5f - 0.35f), 0.95f, l * 0.5f + 0.03f},
+                      rgba(bus.headlight.color));
+    lamp.get_component<engine::MeshRenderer>()->material.emissive = 1.0f;
+    auto& light = lamp.add_component<engine::Light>();
+    light.color = bus.headlight.color;
+    light.range = bus.headlight.range;
+    light.intensity = bus.headlight.intensity;
+    light.spot_angle = 40.0f;
+  }
+  lights.set_active(false);
+  ctl.headsLight = &lights;
+
+  // The tutorial's arrow above the roof; it turns toward the next stop.
+  auto& arrow = mesh(scene, &root, "GuideArrow", MeshShape::Plane, {1.6f, 1.0f, 2.6f},
+                     {0, bus.guide_arrow_height, 0}, {0.2f, 1.0f, 0.3f, 1.0f}, "arrow");
+  arrow.get_component<engine::MeshRenderer>()->material.unlit = true;
+  arrow.get_component<engine::MeshRenderer>()->cast_shadow = false;
+  arrow.set_active(false);
+  return root;
+}
+
+engine::GameObject& build_stop(engine::Scene& scene, const content::StopTemplate& stop) {
+  auto& root = scene.create(stop.name);
+  root.set_tag("BusStation");
+  auto& zone = root.add_component<engine::BoxCollider>();
+  zone.is_trigger = true;
+  zone.center = stop.volume_center;
+  zone.size = stop.volume_size;
+  auto& marker = root.add_component<minimap::MapMarker>();
+  marker.icon = "bus";
+  marker.color = rgba(stop.roof_color);
+  marker.clamp_to_edge = true;
+  marker.size = 1.3f;
+
+  for (int k = 0; k < content::kBusCount; ++k) {
+    auto& bay = scene.create("BusPos" + std::to_string(k + 1), &root);
+    place(bay, stop.bays[static_cast<std::size_t>(k)]);
+  }
+  auto& cam = scene.create("CameraPosition", &root);
+  place(cam, stop.camera);
+
+  // The shelter: a glass back wall, a roof, a bench and the stop's sign.
+  const glm::vec3 c = stop.shelter_center;
+  const glm::vec3 s = stop.shelter_size;
+  auto& shelter = scene.create("Shelter", &root);
+  shelter.set_local_position(c);
+  mesh(scene, &shelter, "ShelterWall", MeshShape::Box, {0.08f, s.y - 0.2f, s.z},
+       {s.x * 0.5f, (s.y - 0.2f) * 0.5f, 0}, {0.7f, 0.85f, 0.95f, 0.5f}, "glass");
+  mesh(scene, &shelter, "ShelterRoof", MeshShape::Box, {s.x + 0.3f, 0.15f, s.z + 0.3f}, {0, s.y, 0},
+       rgba(stop.roof_color), "roof");
+  mesh(scene, &shelter, "ShelterBench", MeshShape::Box, {0.5f, 0.08f, s.z * 0.7f},
+       {s.x * 0.5f - 0.35f, 0.45f, 0}, {0.55f, 0.38f, 0.22f, 1.0f}, "wood");
+  for (int e = -1; e <= 1; e += 2)
+    mesh(scene, &shelter, e < 0 ? "ShelterPostBack" : "ShelterPostFront", MeshShape::Cylinder,
+         {0.1f, s.y, 0.1f}, {-s.x * 0.5f + 0.1f, s.y * 0.5f, e * (s.z * 0.5f - 0.1f)},
+         {0.3f, 0.3f, 0.32f, 1.0f});
+  mesh(scene, &root, "SignPole", MeshShape::Cylinder, {0.08f, 3.0f, 0.08f},
+       {c.x - s.x * 0.5f - 0.4f, 1.5f, c.z + s.z * 0.5f + 1.2f}, {0.3f, 0.3f, 0.32f, 1.0f});
+  mesh(scene, &root, "SignPlate", MeshShape::Box, {0.05f, 0.6f, 0.6f},
+       {c.x - s.x * 0.5f - 0.4f, 2.8f, c.z + s.z * 0.5f + 1.2f}, rgba(stop.roof_color));
+  const content::Rect2& pf = stop.platform;
+  mesh(scene, &root, "Platform", MeshShape::Plane, {pf.size().x, 1.0f, pf.size().y},
+       {pf.center().x, 0.03f, pf.center().y}, {0.82f, 0.8f, 0.74f, 1.0f}, "sidewalk");
+  mesh(scene, &root, "BayMarking", MeshShape::Plane,
+       {stop.volume_size.x - 0.8f, 1.0f, stop.volume_size.z - 4.0f}, {0, 0.025f, 0},
+       {0.95f, 0.85f, 0.2f, 1.0f}, "parking");
+  return root;
+}
+
+engine::GameObject& build_passenger(engine::Scene& scene, engine::GameObject* parent,
+                                    const content::Passenger& p) {
+  const glm::vec3 clothes =
+      p.female ? glm::vec3(0.75f, 0.3f, 0.45f) : glm::vec3(0.25f, 0.4f, 0.65f);
+  auto& root = figure(scene, parent, p.name, p.female, clothes);
+  root.set_position(p.waiting.position);
+  root.set_rotation(yaw_rotation(p.waiting.yaw));
+  auto& rider = root.add_component<BusPassanger>();
+  rider.anim = root.get_component<engine::Animator>();
+  rider.pickStop = p.pickStop;
+  rider.dropStop = p.dropStop;
+  rider.agent = add_walking_agent(root);
+  root.set_active(false);
+  return root;
+}
+
+engine::GameObject& build_walker(engine::Scene& scene, engine::GameObject* parent,
+                                 const content::Walker& w) {
+  const bool female = w.tag == "FemalePedestrain";
+  auto& root = figure(scene, parent, w.name, female,
+                      female ? glm::vec3(0.85f, 0.55f, 0.2f) : glm::vec3(0.3f, 0.55f, 0.35f));
+  root.set_tag(w.tag);
+  root.set_position(w.pose.position);
+  root.set_rotation(yaw_rotation(w.pose.yaw));
+  auto& body = root.add_component<engine::Rigidbody>();
+  body.is_kinematic = true;
+  body.collision_response = false;  // a hit is felt by the game, not by the bus
+  body.use_gravity = false;
+  auto& capsule = root.add_component<engine::CapsuleCollider>();
+  capsule.radius = 0.35f;
+  capsule.height = 1.8f;
+  capsule.center = {0, 0.9f, 0};
+  auto& walker = root.add_component<Passanger>();
+  walker.is_destination = w.mode == content::WalkMode::Destination;
+  if (w.mode != content::WalkMode::Idle) {
+    auto& goal = scene.create(w.name + "Goal", parent);
+    goal.set_position(w.goal);
+    root.add_component<WalkerStart>().goal = &goal;
+  }
+  return root;
+}
+
+}  // namespace scenes
