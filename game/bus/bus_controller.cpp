@@ -1,5 +1,7 @@
 #include "game/bus/bus_controller.hpp"
 
+#include <algorithm>
+
 #include <cstddef>
 #include <string>
 
@@ -126,13 +128,18 @@ void BusController::OnTriggerExit(engine::Collider& other) {
   }
 }
 
+void BusController::FixedUpdate() {
+  pre_step_speed_ = rigid ? rigid->speed() : 0.0f;
+}
+
 void BusController::OnCollisionEnter(engine::Collision& collision) {
   engine::GameObject& other = collision.game_object();
   const bool male = other.compare_tag("Pedestrain");
   const bool female = other.compare_tag("FemalePedestrain");
   const bool traffic = other.compare_tag("TrafficCar");
   if (!male && !female && !traffic) return;
-  const float speed = rigid ? rigid->speed() : 0.0f;
+  // The speed the bus hit with: before the step that brought the contact.
+  const float speed = std::max(pre_step_speed_, rigid ? rigid->speed() : 0.0f);
   GameController* gc = Controller("collisions");
   if (male || female) {
     if (gc) {

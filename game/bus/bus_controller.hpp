@@ -46,6 +46,9 @@ class BusController : public engine::Component {
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerExit(engine::Collider& other) override;
   void OnCollisionEnter(engine::Collision& collision) override;
+  // Remembers the speed before each physics step: contacts are reported after
+  // the step, when the impact has already slowed the bus.
+  void FixedUpdate() override;
 
   // Stop visit. ParkBus and EnableFuelStationDialog run as sequences under
   // their own names; ParkNow and ActivateOpenDoorButton as handlers scheduled
@@ -66,6 +69,7 @@ class BusController : public engine::Component {
   GameController* controller() const { return gameController.get(); }
 
  private:
+  float pre_step_speed_ = 0.0f;
   // Finds the gameplay controller and the current level's route.
   void Wire();
   // The controller, or null with a one-time diagnostic naming `what` needed it.

@@ -92,6 +92,16 @@ TEST(BusContacts, CollisionsCostHealthPlayVoicesAndRemovePedestrians) {
   }
 }
 
+TEST(BusContacts, ATrafficHitCostsTheSpeedTheBusHitWithNotWhatIsLeftAfter) {
+  World w;
+  Coast(w, 25.0f);
+  engine::GameObject& car = Obstacle(w, "TrafficCar");
+  car.get_component<engine::Rigidbody>()->collision_response = true;  // a solid car
+  w.Frames(3);
+  EXPECT_LT(w.body->speed(), 20.0f) << "the impact slowed the bus";
+  EXPECT_NEAR(w.gc->health, 75.0f, 0.01f);
+}
+
 TEST(BusContacts, APedestrianHitWhileParkedStillCounts) {
   World w;
   w.ParkAt(w.stops[0]);
