@@ -65,7 +65,9 @@ JsonView JsonView::field(std::string_view key, bool required) const {
   auto it = json_->find(k);
   if (it == json_->end()) {
     if (required) error("missing field \"" + k + "\"");
-    return {};
+    // Not valid, but an error raised on it still lands where the field
+    // belongs instead of on a null report.
+    return JsonView(nullptr, pointer_ + "/" + escape_key(key), report_);
   }
   return JsonView(&*it, pointer_ + "/" + escape_key(key), report_);
 }

@@ -157,9 +157,11 @@ void parse_city(std::string_view text, City& out, Errors& errors) {
     if (!w.is_object()) return;
     read(w, "name", water.name);
     read_rect(w.field("area"), water.area);
-    read(w, "surface", water.surface, -50.0f, 0.0f);
-    read(w, "floor", water.floor, -100.0f, 0.0f);
-    if (water.floor >= water.surface) w.field("floor").error("must lie below \"surface\"");
+    // Compared only when both were read: a missing one is reported already.
+    const bool surface = read(w, "surface", water.surface, -50.0f, 0.0f);
+    const bool floor = read(w, "floor", water.floor, -100.0f, 0.0f);
+    if (surface && floor && water.floor >= water.surface)
+      w.field("floor").error("must lie below \"surface\"");
     w.finish();
   });
   out.fuel_stations =
@@ -195,9 +197,9 @@ void parse_city(std::string_view text, City& out, Errors& errors) {
   }
   if (auto t = root.field("traffic"); t.is_object()) {
     read(t, "cars", out.traffic.cars, 0, 64);
-    read(t, "spawn_radius", out.traffic.spawn_radius, 10.0f, 2000.0f);
-    read(t, "despawn_radius", out.traffic.despawn_radius, 10.0f, 4000.0f);
-    if (out.traffic.despawn_radius <= out.traffic.spawn_radius)
+    const bool spawn = read(t, "spawn_radius", out.traffic.spawn_radius, 10.0f, 2000.0f);
+    const bool despawn = read(t, "despawn_radius", out.traffic.despawn_radius, 10.0f, 4000.0f);
+    if (spawn && despawn && out.traffic.despawn_radius <= out.traffic.spawn_radius)
       t.field("despawn_radius").error("must be greater than \"spawn_radius\"");
     t.finish();
   }
@@ -237,12 +239,13 @@ void parse_buses(std::string_view text, std::vector<Bus>& out, Errors& errors) {
           read(d, "brake_force", v.brake_force, 10.0f, 100000.0f);
           read(d, "max_steer", v.max_steer, 10.0f, 60.0f);
           read(d, "top_speed", v.top_speed, 5.0f, 60.0f);
-          read(d, "wheelbase", v.wheelbase, 3.0f, 12.0f);
+          const bool wheelbase = read(d, "wheelbase", v.wheelbase, 3.0f, 12.0f);
           read(d, "track", v.track, 1.5f, 3.0f);
           read(d, "wheel_radius", v.wheel_radius, 0.3f, 0.8f);
           read(d, "suspension_stiffness", v.suspension_stiffness, 5.0f, 200.0f);
           read(d, "friction_slip", v.friction_slip, 0.5f, 20.0f);
-          if (v.wheelbase >= bus.size.z) d.field("wheelbase").error("must be shorter than the bus");
+          if (wheelbase && v.wheelbase >= bus.size.z)
+            d.field("wheelbase").error("must be shorter than the bus");
           d.finish();
         }
         if (auto st = b.field("stats"); st.is_object()) {

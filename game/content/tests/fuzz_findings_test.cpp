@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-// The shipped city with one edit, loaded with the rest of the shipped content.
-content::LoadResult load_with_city(const std::function<void(json&)>& edit) {
+// The shipped content with one file edited.
+content::LoadResult load_with(const std::string& file, const std::function<void(json&)>& edit) {
   const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
   const std::filesystem::path dir = std::filesystem::path(src ? src : ".") / "content";
   content::DirectorySource shipped(dir);
@@ -63,10 +63,14 @@ content::LoadResult load_with_city(const std::function<void(json&)>& edit) {
     m.files[f] = shipped.read(f).value();
   for (int i = 0; i < content::kLevelCount; ++i)
     m.files[content::level_file(i)] = shipped.read(content::level_file(i)).value();
-  json city = json::parse(m.files.at("city.json"));
-  edit(city);
-  m.files["city.json"] = city.dump(1);
+  json j = json::parse(m.files.at(file));
+  edit(j);
+  m.files[file] = j.dump(1);
   return content::load_content(m);
+}
+
+content::LoadResult load_with_city(const std::function<void(json&)>& edit) {
+  return load_with("city.json", edit);
 }
 
 std::string all_errors(const content::Errors& errors) {
@@ -105,6 +109,44 @@ TEST(FuzzFindingCity, RoadThroughABuildingIsStillFound) {
   EXPECT_THAT(all_errors(r.errors),
               HasSubstr("city.json: /blocks/0/buildings/0/area: the building reaches onto the "
                         "road from A1 to B1"));
+}
+
+// A check comparing two fields raised its error on the missing one of them,
+// whose view had no report to write to: a null dereference.
+TEST(FuzzFindingComparedFields, AMissingOneIsReportedOnce) {
+  struct Case {
+    const char* file;
+    std::function<void(json&)> edit;
+    const char* expected;
+  } cases[] = {
+      {"city.json",
+       [](json& c) {
+         c["traffic"].erase("despawn_radius");
+         c["traffic"]["spawn_radius"] = 420;
+       },
+       "city.json: /traffic: missing field \"despawn_radius\""},
+      {"city.json",
+       [](json& c) {
+         c["water"][0].erase("floor");
+         c["water"][0]["surface"] = -20;
+       },
+       "city.json: /water/0: missing field \"floor\""},
+      {"buses.json",
+       [](json& c) {
+         c["buses"][0]["driving"].erase("wheelbase");
+         c["buses"][0]["size"][2] = 5.0;
+       },
+       "buses.json: /buses/0/driving: missing field \"wheelbase\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const auto r = load_with(c.file, c.edit);
+    const std::string errors = all_errors(r.errors);
+    EXPECT_THAT(errors, HasSubstr(c.expected));
+    EXPECT_THAT(errors, testing::Not(HasSubstr("must lie below")));
+    EXPECT_THAT(errors, testing::Not(HasSubstr("must be greater than")));
+    EXPECT_THAT(errors, testing::Not(HasSubstr("must be shorter")));
+  }
 }
 
 }  // namespace
