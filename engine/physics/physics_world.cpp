@@ -357,14 +357,10 @@ glm::vec3 factor(RigidbodyConstraints c, bool rotation) {
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene), impl_(std::make_unique<Impl>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
-  // Bullet's world tidies the broadphase handles of what is still in it, so
-  // everything leaves before the objects go.
-  for (auto& p : impl_->proxies) {
-    impl_->remove_from_world(*p);
-    if (p->body) p->body->proxy_ = nullptr, p->body->world_ = nullptr;
-    if (p->collider) p->collider->proxy_ = nullptr, p->collider->world_ = nullptr;
-    for (Collider* c : p->members) c->attached_to_ = nullptr, c->world_ = nullptr;
-  }
+  // The scene has disabled every component by now, so only level geometry
+  // is left; Bullet's world tidies the broadphase handles of what is still in
+  // it, so everything leaves before the objects go.
+  for (auto& p : impl_->proxies) impl_->remove_from_world(*p);
   for (auto& [h, p] : impl_->level) impl_->remove_from_world(*p);
   impl_->proxies.clear();
   impl_->level.clear();
@@ -697,7 +693,6 @@ void PhysicsWorld::rebuild_body(Proxy& p) {
   Rigidbody& rb = *p.body;
   GameObject& o = rb.game_object();
   Impl& m = *impl_;
-  const bool was_in = p.in_world;
   glm::vec3 lin = rb.velocity_, ang = rb.angular_velocity_;
   if (p.rigid) {
     lin = to_glm(p.rigid->getLinearVelocity());
@@ -797,7 +792,6 @@ void PhysicsWorld::rebuild_body(Proxy& p) {
     b.setFlags(b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     b.setGravity(m.world.getGravity());
   }
-  (void)was_in;
 }
 
 // --- the step ----------------------------------------------------------------------
@@ -920,9 +914,8 @@ void PhysicsWorld::post_step() {
 }
 
 void PhysicsWorld::forget_pairs_of(GameObject* object, bool object_left) {
-  auto it = impl_->ids.find(object);
   // With the object gone from the world its id is gone too: drop its pairs
-  // by pointer; otherwise just let them end quietly.
+  // (a later return is a fresh enter); otherwise let them end quietly.
   for (auto p = impl_->pairs.begin(); p != impl_->pairs.end();) {
     const bool involved = p->second.a.raw() == object || p->second.b.raw() == object;
     if (involved && object_left) {
@@ -932,7 +925,6 @@ void PhysicsWorld::forget_pairs_of(GameObject* object, bool object_left) {
     if (involved) p->second.suppress_exit = true;
     ++p;
   }
-  (void)it;
 }
 
 void PhysicsWorld::collect_events() {

@@ -1,0 +1,185 @@
+// Cost of one fixed physics step of a busy street scene, and of navigation
+// baking. Run by hand: build/<dir>/bench/bench_physics
+//
+//   BM_FixedStep          one 1/60 s step: the bus on its raycast wheels,
+//                         16 traffic cars, 40 walkers with navmesh agents
+//   BM_NavBakeCity        full Recast re-bake of the city (no cache)
+//   BM_NavFirstPath       first path at a stop after load, tiles baked lazily
+//   BM_NavFirstPathCached the same with the tiles in the cache directory
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/nav/nav_mesh.hpp"
+#include "engine/nav/nav_mesh_agent.hpp"
+#include "engine/physics/physics.hpp"
+#include "packages/traffic/traffic_spawner.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
+
+namespace {
+
+using engine::GameObject;
+using engine::Scene;
+
+// A city the size of the game's: 400 x 272 m, streets every 100 m with a
+// block of buildings between them.
+constexpr int kColumns = 4;
+constexpr int kRows = 3;
+constexpr float kSpacing = 100.0f;
+const glm::vec3 kOrigin{-150.0f, 0.0f, -100.0f};
+
+void build_city(Scene& s, bool with_nav, const std::string& cache) {
+  auto& physics = s.service<engine::PhysicsWorld>();
+  engine::StaticOptions ground;
+  ground.layer = engine::kGroundLayer;
+  physics.add_static_box({0, -0.5f, 24}, {200, 0.5f, 136}, glm::quat(1, 0, 0, 0), ground);
+  engine::NavMeshWorld* nav = nullptr;
+  if (with_nav) {
+    nav = &s.service<engine::NavMeshWorld>();
+    nav->set_cache_directory(cache);
+    nav->add_walkable_box({0, -0.25f, 24}, {200, 0.25f, 136});
+  }
+  for (int c = 0; c + 1 < kColumns; ++c)
+    for (int r = 0; r + 1 < kRows; ++r) {
+      // Four buildings per block, pavement round them.
+      const glm::vec3 block = kOrigin + glm::vec3((c + 0.5f) * kSpacing, 0, (r + 0.5f) * kSpacing);
+      for (int q = 0; q < 4; ++q) {
+        const glm::vec3 at = block + glm::vec3((q & 1) ? 18.f : -18.f, 0, (q & 2) ? 18.f : -18.f);
+        const glm::vec3 half{15.0f, 6.0f + 3.0f * float(q), 15.0f};
+        physics.add_static_box(at + glm::vec3(0, half.y, 0), half);
+        if (nav) nav->add_obstacle_box(at + glm::vec3(0, half.y, 0), half);
+      }
+    }
+}
+
+traffic::RoadGraph::GridOptions grid() {
+  traffic::RoadGraph::GridOptions o;
+  o.columns = kColumns;
+  o.rows = kRows;
+  o.spacing = kSpacing;
+  o.origin = kOrigin;
+  o.signals = true;
+  return o;
+}
+
+class Stroller : public engine::Component {
+ public:
+  engine::NavMeshAgent* agent = nullptr;
+  glm::vec3 home{0.0f};
+  void Update() override {
+    if (agent->path_pending() || agent->remaining_distance() > agent->stopping_distance) return;
+    agent->set_destination(home + glm::vec3(float(engine::random_range(-12, 13)), 0,
+                                            float(engine::random_range(-12, 13))));
+  }
+};
+
+void BM_FixedStep(benchmark::State& state) {
+  engine::Runtime rt;
+  rt.log().set_echo(false);
+  rt.register_scene("Street", [](Scene& s) {
+    build_city(s, true, "");
+    GameObject& bus = s.create("KivBus1(Clone)");
+    bus.set_position(kOrigin + glm::vec3(kSpacing, 0, kSpacing - 1.75f - 30));
+    bus.set_euler_angles({0, 90, 0});
+    auto& body = bus.add_component<engine::BoxCollider>();
+    body.size = {2.5f, 2.6f, 10.5f};
+    body.center = {0, 1.75f, 0};
+    bus.add_component<engine::Rigidbody>();
+    bus.add_component<vehicle::VehicleController>();
+    auto& t = s.create("TrafficSpawner", &bus).add_component<traffic::TrafficSpawner>();
+    t.roads = std::make_shared<traffic::RoadGraph>(traffic::RoadGraph::grid(grid()));
+    t.car_count = 16;
+    for (int i = 0; i < 40; ++i) {
+      // Walkers on the pavements round the junctions.
+      const int c = i % kColumns, r = (i / kColumns) % kRows;
+      GameObject& w = s.create("Walker" + std::to_string(i));
+      w.set_tag(i % 2 ? "Pedestrain" : "FemalePedestrain");
+      w.set_position(kOrigin + glm::vec3(c * kSpacing + 10.0f, 0, r * kSpacing + 10.0f + (i % 3)));
+      auto& cap = w.add_component<engine::CapsuleCollider>();
+      cap.radius = 0.35f;
+      cap.height = 1.8f;
+      cap.center = {0, 0.9f, 0};
+      w.add_component<engine::Rigidbody>().is_kinematic = true;
+      auto& agent = w.add_component<engine::NavMeshAgent>();
+      agent.speed = 1.4f;
+      agent.stopping_distance = 0.2f;
+      auto& st = w.add_component<Stroller>();
+      st.agent = &agent;
+      st.home = w.position();
+    }
+  });
+  Scene& s = rt.load_scene_now("Street");
+  auto* car = s.find("KivBus1(Clone)")->get_component<vehicle::VehicleController>();
+  int frame = 0;
+  auto drive = [&] {
+    car->set_controls(
+        vehicle::Controls{0.35f * std::sin(float(frame++) * 0.004f), 0.45f, 0, false});
+    rt.step(1.0 / 60.0);
+  };
+  for (int i = 0; i < 300; ++i) drive();  // traffic spawned, tiles baked, walkers walking
+  for (auto _ : state) drive();
+  auto* t = s.find_component<traffic::TrafficSpawner>();
+  const auto stats = s.service<engine::PhysicsWorld>().stats();
+  state.counters["cars"] = t->live_cars();
+  state.counters["dynamic"] = stats.dynamic_bodies;
+  state.counters["kinematic"] = stats.kinematic_bodies;
+  state.counters["manifolds"] = stats.contact_manifolds;
+}
+BENCHMARK(BM_FixedStep)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_NavBakeCity(benchmark::State& state) {
+  for (auto _ : state) {
+    engine::Runtime rt;
+    rt.register_scene("City", [](Scene& s) { build_city(s, true, ""); });
+    Scene& s = rt.load_scene_now("City");
+    auto& nav = s.service<engine::NavMeshWorld>();
+    nav.bake_all();
+    state.counters["tiles"] = nav.tile_count();
+    state.counters["ms_per_tile"] = nav.stats().bake_ms / std::max(1, nav.stats().tiles_baked);
+  }
+}
+BENCHMARK(BM_NavBakeCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Load plus the first path a boarding passenger asks for at a stop.
+void first_path(benchmark::State& state, const std::string& cache) {
+  for (auto _ : state) {
+    engine::Runtime rt;
+    rt.register_scene("City", [&](Scene& s) { build_city(s, true, cache); });
+    Scene& s = rt.load_scene_now("City");
+    auto& nav = s.service<engine::NavMeshWorld>();
+    const glm::vec3 stop = kOrigin + glm::vec3(kSpacing + 30, 0, kSpacing + 9);
+    auto path = nav.find_path(stop + glm::vec3(-12, 0, 1), stop + glm::vec3(0, 1.2f, -2));
+    benchmark::DoNotOptimize(path);
+    state.counters["tiles"] = nav.tile_count();
+    state.counters["baked"] = nav.stats().tiles_baked;
+    state.counters["cached"] = nav.stats().tiles_from_cache;
+  }
+}
+
+void BM_NavFirstPath(benchmark::State& state) {
+  first_path(state, "");
+}
+BENCHMARK(BM_NavFirstPath)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_NavFirstPathCached(benchmark::State& state) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kerbside-bench-nav-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  {
+    engine::Runtime rt;
+    rt.register_scene("City", [&](Scene& s) { build_city(s, true, dir.string()); });
+    rt.load_scene_now("City").service<engine::NavMeshWorld>().bake_all();
+  }
+  first_path(state, dir.string());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_NavFirstPathCached)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
