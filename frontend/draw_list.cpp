@@ -76,17 +76,17 @@ View choose_view(const engine::Scene& scene, float aspect) {
   return v;
 }
 
-View top_down_view(const glm::vec3& centre, float extent, float heading) {
+View top_down_view(const glm::vec3& centre, glm::vec2 half_extent, float heading) {
   View v;
   v.position = centre + glm::vec3(0.0f, 200.0f, 0.0f);
   v.forward = {0.0f, -1.0f, 0.0f};
   // Screen up is the heading direction, so the map turns with the player.
   const glm::vec3 up(std::sin(heading), 0.0f, std::cos(heading));
   v.view = look_at(v.position, centre, up);
-  const float h = extent * 0.5f;
   v.near_clip = 1.0f;
   v.far_clip = 400.0f;
-  v.projection = glm::ortho(-h, h, -h, h, v.near_clip, v.far_clip);
+  v.projection = glm::ortho(-half_extent.x, half_extent.x, -half_extent.y, half_extent.y,
+                            v.near_clip, v.far_clip);
   v.clear = engine::CameraClear::SolidColor;
   v.from_scene = true;
   return v;
@@ -203,8 +203,9 @@ struct Gather {
     inst.row2 = t[2];
     inst.color = mat.color;
     inst.uv = glm::vec4(mat.texture_scale * repeat, mat.texture_offset);
-    inst.params = glm::vec4(static_cast<float>(layer), static_cast<float>(tex.mapping),
-                            mat.emissive, mat.unlit ? 1.0f : 0.0f);
+    const int top = tex.top.empty() ? 0 : std::max(0, texture_layer(tex.top));
+    inst.params = glm::vec4(static_cast<float>(layer + kTopLayerFactor * top),
+                            static_cast<float>(tex.mapping), mat.emissive, mat.unlit ? 1.0f : 0.0f);
     const auto shape = static_cast<std::size_t>(shape_kind);
     if (shape >= static_cast<std::size_t>(kShapeCount)) return;
     const bool transparent = mat.color.a < 0.999f || tex.name == "arrow";

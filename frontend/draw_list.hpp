@@ -82,7 +82,9 @@ View choose_view(const engine::Scene& scene, float aspect);
 void build_draw_list(const engine::Scene& scene, const Animation& animation, const View& view,
                      DrawList& out, bool gather_lights = true);
 
-// An orthographic top-down view centred on a point, `extent` metres across.
-View top_down_view(const glm::vec3& centre, float extent, float heading_radians);
+// An orthographic top-down view centred on a point, `half_extent` metres
+// from the centre to the sides, screen up along the heading (radians about
+// +y, 0 facing +z, a quarter turn facing +x).
+View top_down_view(const glm::vec3& centre, glm::vec2 half_extent, float heading_radians);
 
 }  // namespace frontend

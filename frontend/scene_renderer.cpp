@@ -52,7 +52,10 @@ void main() {
     uv = s.x <= s.z ? vec2(a_pos.x + 0.5, (a_pos.z + 0.5) * s.z)
                     : vec2(a_pos.z + 0.5, (a_pos.x + 0.5) * s.x);
   }
-  v_uv = vec3(uv * i_uv.xy + i_uv.zw, i_params.x);
+  float top = floor(i_params.x / 32.0);
+  float layer = i_params.x - top * 32.0;
+  if (top > 0.5 && a_normal.y > 0.5) layer = top;
+  v_uv = vec3(uv * i_uv.xy + i_uv.zw, layer);
   float glow = clamp(i_params.z + i_params.w, 0.0, 1.0);
   float facing = dot(n, u_sun_dir);
   // Sun, a soft fill from the opposite side and a sky/ground hemisphere, so

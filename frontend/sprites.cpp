@@ -30,8 +30,22 @@ float triangle(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2 c) {
     const glm::vec2 n = glm::normalize(glm::vec2(e.y, -e.x));
     return glm::dot(p - u, n);
   };
-  const float s = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0 ? -1.0f : 1.0f;
+  const float s = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0 ? 1.0f : -1.0f;
   return std::max({edge(a, b) * s, edge(b, c) * s, edge(c, a) * s});
+}
+// A closed polygon: distance to the nearest edge, negative inside.
+float polygon(glm::vec2 p, const std::vector<glm::vec2>& v) {
+  float d = 1e9f;
+  bool inside = false;
+  for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+    const glm::vec2 e = v[j] - v[i], w = p - v[i];
+    const glm::vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+    d = std::min(d, glm::length(b));
+    if ((v[i].y > p.y) != (v[j].y > p.y) &&
+        p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+      inside = !inside;
+  }
+  return inside ? -d : d;
 }
 float unite(float a, float b) {
   return std::min(a, b);
@@ -130,13 +144,16 @@ std::vector<Shape> shapes() {
                               segment(p, {-0.2f, -0.45f}, {0.7f, 0.55f}, 0.13f));
                })});
   s.push_back({"star", 0.0f, 0.0f, icon([](glm::vec2 p) {
-                 // A five-pointed star: distance to the nearest of its ten edges.
-                 const float a = std::atan2(p.x, p.y);
-                 const float sector = 6.2831853f / 5.0f;
-                 const float m = std::fmod(a + 6.2831853f + sector * 0.5f, sector) - sector * 0.5f;
-                 const glm::vec2 q = glm::length(p) * glm::vec2(std::abs(std::sin(m)), std::cos(m));
-                 return triangle(q, {0.0f, 0.95f}, {0.0f, 0.0f},
-                                 {0.42f * std::sin(0.628f) * 2.2f, 0.42f * std::cos(0.628f)});
+                 static const std::vector<glm::vec2> points = [] {
+                   std::vector<glm::vec2> v;
+                   for (int k = 0; k < 10; ++k) {
+                     const float a = 3.14159265f * static_cast<float>(k) / 5.0f;
+                     const float r = k % 2 == 0 ? 0.95f : 0.4f;
+                     v.emplace_back(r * std::sin(a), r * std::cos(a) - 0.05f);
+                   }
+                   return v;
+                 }();
+                 return polygon(p, points);
                })});
   s.push_back({"coin", 0.0f, 0.0f, [](glm::vec2 p, float aa) {
                  const float d = circle(p, {0, 0}, 0.92f);

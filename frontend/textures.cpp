@@ -162,7 +162,7 @@ const std::vector<Entry>& entries() {
       {{"sidewalk", TextureMapping::Metric, 2.0f}, sidewalk},
       {{"grass", TextureMapping::Metric, 6.0f}, grass},
       {{"water", TextureMapping::Metric, 12.0f}, water},
-      {{"building", TextureMapping::Metric, 3.2f}, building},
+      {{"building", TextureMapping::Metric, 3.2f, "roof"}, building},
       {{"parking", TextureMapping::Stretch, 1.0f}, parking},
       {{"crossing", TextureMapping::Stretch, 1.0f}, crossing},
       {{"sky", TextureMapping::Stretch, 1.0f}, sky},

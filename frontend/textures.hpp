@@ -23,7 +23,13 @@ struct TextureInfo {
   std::string_view name;
   TextureMapping mapping;
   float metres_per_repeat;  // Metric and Road: the tile's length
+  // Drawn instead on faces that look up (a building's roof), or empty.
+  std::string_view top = {};
 };
+
+// What the shader reads as a texture layer: the layer, plus 32 times the
+// layer of its upward faces when it has one.
+inline constexpr int kTopLayerFactor = 32;
 
 inline constexpr int kTextureSize = 128;
 

@@ -22,6 +22,43 @@ std::uint32_t pack_color(const glm::vec4& c) {
          (static_cast<std::uint32_t>(k.b) << 16) | (static_cast<std::uint32_t>(k.a) << 24);
 }
 
+void UiBatch::set_texture(unsigned texture) {
+  if (texture == texture_) return;
+  texture_ = texture;
+  if (!starts_.empty() && starts_.back().first == vertices_.size())
+    starts_.back().second = texture;
+  else
+    starts_.emplace_back(vertices_.size(), texture);
+}
+
+std::vector<UiRange> UiBatch::ranges() const {
+  std::vector<UiRange> out;
+  std::size_t first = 0;
+  unsigned texture = 0;
+  for (const auto& [start, tex] : starts_) {
+    if (start > first) out.push_back({first, start - first, texture});
+    first = start;
+    texture = tex;
+  }
+  if (vertices_.size() > first) out.push_back({first, vertices_.size() - first, texture});
+  return out;
+}
+
+void UiBatch::disc(glm::vec2 centre, float radius, glm::vec2 uv_centre, float uv_radius,
+                   const glm::vec4& color) {
+  if (color.a <= 0.0f || radius <= 0.0f) return;
+  const std::uint32_t c = pack_color(color);
+  constexpr int kSegments = 64;
+  for (int i = 0; i < kSegments; ++i) {
+    const float a0 = 6.2831853f * static_cast<float>(i) / kSegments;
+    const float a1 = 6.2831853f * static_cast<float>(i + 1) / kSegments;
+    const glm::vec2 d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
+    push(centre, uv_centre, c);
+    push(centre + d0 * radius, uv_centre + d0 * uv_radius, c);
+    push(centre + d1 * radius, uv_centre + d1 * uv_radius, c);
+  }
+}
+
 void UiBatch::quad(glm::vec2 a, glm::vec2 b, glm::vec2 ua, glm::vec2 ub, const glm::vec4& color) {
   if (color.a <= 0.0f || b.x <= a.x || b.y <= a.y) return;
   const std::uint32_t c = pack_color(color);
@@ -155,7 +192,7 @@ TextAlign to_align(engine::Text::Align a) {
 }  // namespace
 
 void build_scene_ui(const engine::Scene& scene, glm::vec2 drawable, UiBatch& batch,
-                    UiReport* report) {
+                    UiReport* report, const MapHook& map_hook) {
   const engine::Canvas* last_canvas = nullptr;
   CanvasMapping map;
   for (const engine::GameObject* o : engine::ui_draw_order(scene)) {
@@ -211,6 +248,9 @@ void build_scene_ui(const engine::Scene& scene, glm::vec2 drawable, UiBatch& bat
           break;
       }
     }
+    if (map_hook)
+      if (const auto* m = o->get_component<minimap::MapCanvasController>(); m && m->enabled())
+        map_hook(*m, min, max, map.scale);
     if (const auto* text = o->get_component<engine::Text>();
         text && text->enabled() && !text->text.empty()) {
       const glm::vec4 color(glm::vec3(text->color), text->effective_alpha());

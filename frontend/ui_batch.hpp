@@ -3,6 +3,7 @@
 // scene's UI model and the front end's own overlays, drawn in one call.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "frontend/atlas.hpp"
 #include "frontend/font.hpp"
 #include "frontend/sprites.hpp"
+#include "packages/minimap/minimap.hpp"
 
 namespace frontend {
 
@@ -35,13 +37,26 @@ struct CanvasMapping {
 
 std::uint32_t pack_color(const glm::vec4& c);
 
+// A run of vertices drawn with one texture (0: the atlas).
+struct UiRange {
+  std::size_t first = 0, count = 0;
+  unsigned texture = 0;
+};
+
 class UiBatch {
  public:
   UiBatch(const Atlas& atlas, const Font& font, const SpriteSheet& sprites)
       : atlas_(&atlas), font_(&font), sprites_(&sprites) {}
 
-  void clear() { vertices_.clear(); }
+  void clear() {
+    vertices_.clear();
+    starts_.clear();
+    texture_ = 0;
+  }
   const std::vector<UiVertex>& vertices() const { return vertices_; }
+  // Vertices from here on use this texture (0: back to the atlas).
+  void set_texture(unsigned texture);
+  std::vector<UiRange> ranges() const;
 
   // Everything below takes window pixels, y up.
   void rect(glm::vec2 min, glm::vec2 max, const glm::vec4& color);
@@ -54,6 +69,10 @@ class UiBatch {
                       float scale, glm::vec2 clip_min, glm::vec2 clip_max);
   // A pie from the top, clockwise, over `amount` of a turn.
   void radial(const Sprite* s, glm::vec2 min, glm::vec2 max, const glm::vec4& color, float amount);
+  // A disc of the current texture: a fan round `centre`, its texture
+  // coordinates a disc round `uv_centre`.
+  void disc(glm::vec2 centre, float radius, glm::vec2 uv_centre, float uv_radius,
+            const glm::vec4& color);
   // A sprite turned about its centre (steering wheel, map arrow).
   void rotated(const Sprite& s, glm::vec2 centre, glm::vec2 half, float radians,
                const glm::vec4& color);
@@ -69,15 +88,22 @@ class UiBatch {
   const Font* font_;
   const SpriteSheet* sprites_;
   std::vector<UiVertex> vertices_;
+  std::vector<std::pair<std::size_t, unsigned>> starts_;  // texture changes
+  unsigned texture_ = 0;
 };
 
 struct UiReport {
   std::vector<std::string> unknown_sprites;
 };
 
+// Called where a minimap widget comes in the draw order, after its own
+// image: its rect in window pixels and the canvas scale.
+using MapHook = std::function<void(const minimap::MapCanvasController&, glm::vec2 min,
+                                   glm::vec2 max, float canvas_scale)>;
+
 // Adds the scene's UI model: canvases by sort order, each object in draw
 // order: its image (sprite, fill, colour, button state) and its text.
 void build_scene_ui(const engine::Scene& scene, glm::vec2 drawable, UiBatch& batch,
-                    UiReport* report);
+                    UiReport* report, const MapHook& map_hook = {});
 
 }  // namespace frontend

@@ -95,7 +95,10 @@ void UiRenderer::draw(const UiBatch& batch, glm::vec2 drawable) {
   if (bytes > capacity_) capacity_ = std::max<GLsizeiptr>(bytes * 2, 256 * 1024);
   glBufferData(GL_ARRAY_BUFFER, capacity_, nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, v.data());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+  for (const UiRange& r : batch.ranges()) {
+    glBindTexture(GL_TEXTURE_2D, r.texture ? r.texture : texture_);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }

@@ -26,6 +26,7 @@
 #include "frontend/controls.hpp"
 #include "frontend/draw_list.hpp"
 #include "frontend/font.hpp"
+#include "frontend/minimap_view.hpp"
 #include "frontend/overlays.hpp"
 #include "frontend/scene_renderer.hpp"
 #include "frontend/script.hpp"
@@ -108,8 +109,14 @@ class Window {
   Atlas atlas_;
   Font font_;
   SpriteSheet sprites_;
-  SceneRenderer scene_renderer_;
-  UiRenderer ui_renderer_;
+  // GL objects, made once the context exists and gone before it goes.
+  struct Gpu {
+    SceneRenderer scene;
+    UiRenderer ui;
+    MinimapView minimap{scene};
+  };
+  std::unique_ptr<Gpu> gpu_;
+  int frame_ = 0;
   std::unique_ptr<UiBatch> ui_;
   DrawList draw_list_;
   Animation animation_;
@@ -204,7 +211,8 @@ bool Window::open(std::string* error) {
   sprites_.build(atlas_);
   atlas_.put_white();
   ui_ = std::make_unique<UiBatch>(atlas_, font_, sprites_);
-  if (!scene_renderer_.init(error) || !ui_renderer_.init(atlas_, error)) return false;
+  gpu_ = std::make_unique<Gpu>();
+  if (!gpu_->scene.init(error) || !gpu_->ui.init(atlas_, error)) return false;
 
   if (!opt_.mute) {
     std::string audio_error;
@@ -225,6 +233,7 @@ void Window::shutdown() {
   if (accelerometer_) SDL_SensorClose(accelerometer_);
   controller_ = nullptr;
   accelerometer_ = nullptr;
+  gpu_.reset();
   if (gl_) SDL_GL_DeleteContext(gl_);
   if (window_) SDL_DestroyWindow(window_);
   gl_ = nullptr;
@@ -508,11 +517,15 @@ void Window::render(bool take_screenshot) {
     for (const std::string& t : draw_list_.unknown_textures)
       if (reported_.insert("texture:" + t).second)
         std::fprintf(stderr, "frontend: unknown texture \"%s\" drawn plain\n", t.c_str());
-    scene_renderer_.draw(draw_list_, s->render_settings(),
-                         Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)});
+    gpu_->scene.draw(draw_list_, s->render_settings(),
+                     Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)});
     on_screen_.draw(*ui_, size);
     UiReport report;
-    build_scene_ui(*s, size, *ui_, &report);
+    const bool refresh_maps = frame_ % 2 == 0;  // the map's picture at half the frame rate
+    build_scene_ui(*s, size, *ui_, &report,
+                   [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
+                     gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
+                   });
     for (const std::string& n : report.unknown_sprites)
       if (reported_.insert("sprite:" + n).second)
         std::fprintf(stderr, "frontend: unknown sprite \"%s\" drawn as a plain rectangle\n",
@@ -524,7 +537,7 @@ void Window::render(bool take_screenshot) {
   }
   draw_banners(adservices::banners(), *ui_, size);
   if (auto card = adservices::showing()) draw_ad_card(*card, *ui_, size);
-  ui_renderer_.draw(*ui_, size);
+  gpu_->ui.draw(*ui_, size);
   if (take_screenshot) {
     if (write_png(opt_.screenshot, static_cast<int>(size.x), static_cast<int>(size.y)))
       std::fprintf(stderr, "frontend: screenshot written to %s\n", opt_.screenshot.c_str());
@@ -582,6 +595,7 @@ int Window::run() {
     if (scene() != last_scene_) {
       last_scene_ = scene();
       animation_.clear();
+      gpu_->minimap.clear();
       audio_.scene_changed();
       bus_.reset();
       bus_speed_ = -1.0f;
@@ -600,6 +614,7 @@ int Window::run() {
     audio_.update(scene(), listener, bus_speed_, paused());
 
     ++frame;
+    frame_ = frame;
     const bool last_frame = frame_limit > 0 && frame >= frame_limit;
     render(last_frame && !opt_.screenshot.empty());
     if (frame == 1) {
@@ -618,8 +633,8 @@ int Window::run() {
         "(%.0f ms after the window code began), %d meshes drawn in %d draw calls last frame, "
         "peak memory %.1f MB\n",
         frame, measured_frames > 0 && secs > 0 ? measured_frames / secs : 0.0, first_frame_ms,
-        since_open_ms, draw_list_.stats.meshes - draw_list_.stats.culled,
-        scene_renderer_.draw_calls(), static_cast<double>(peak_rss_kb()) / 1024.0);
+        since_open_ms, draw_list_.stats.meshes - draw_list_.stats.culled, gpu_->scene.draw_calls(),
+        static_cast<double>(peak_rss_kb()) / 1024.0);
     std::fflush(stdout);
   }
   return 0;

@@ -293,8 +293,28 @@ TEST_F(SceneFixture, SittingFigureIsDrawnLowerAndWalkingOneBobs) {
   EXPECT_GT(highest - lowest, 0.02f);
 }
 
-TEST(Frustum, TopDownViewSeesAroundItsCentreOnly) {
-  const frontend::View v = frontend::top_down_view({100, 0, 100}, 80.0f, 0.0f);
+TEST(Frustum, TopDownViewSeesAroundItsCentreOnlyAndTurnsWithTheHeading) {
+  // Map convention: heading up the screen, the world's right to the right.
+  struct Case {
+    float heading_degrees;
+    glm::vec3 point;
+    glm::vec2 expect_ndc;
+  };
+  const Case cases[] = {
+      {0.0f, {100, 0, 130}, {0.0f, 0.75f}},  // ahead is up
+      {0.0f, {120, 0, 100}, {0.5f, 0.0f}},   // +x is right
+      {90.0f, {140, 0, 100}, {0.0f, 1.0f}},  // facing +x: +x is up
+      {90.0f, {100, 0, 80}, {0.5f, 0.0f}},   // ... and -z is right
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading_degrees);
+    const frontend::View v =
+        frontend::top_down_view({100, 0, 100}, {40, 40}, glm::radians(c.heading_degrees));
+    const glm::vec4 clip = v.projection * v.view * glm::vec4(c.point, 1.0f);
+    EXPECT_NEAR(clip.x / clip.w, c.expect_ndc.x, 1e-4f);
+    EXPECT_NEAR(clip.y / clip.w, c.expect_ndc.y, 1e-4f);
+  }
+  const frontend::View v = frontend::top_down_view({100, 0, 100}, {40, 40}, 0.0f);
   const auto f = frontend::Frustum::from(v.projection * v.view);
   EXPECT_TRUE(f.sphere_visible({100, 0, 100}, 1.0f));
   EXPECT_TRUE(f.sphere_visible({130, 0, 130}, 1.0f));

@@ -12,6 +12,11 @@
 #include "engine/core/runtime.hpp"
 #include "fixture_scenes.hpp"
 #include "frontend/window.hpp"
+#include "packages/adservices/display_service.hpp"
+#include "packages/adservices/hub.hpp"
+#include "packages/adservices/settings.hpp"
+#include "packages/minimap/minimap.hpp"
+#include "packages/vehicle/controls.hpp"
 
 namespace {
 
@@ -244,6 +249,180 @@ TEST_F(RenderTest, MouseClickKeysAndTapsReachTheGame) {
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->backs, 1);
   EXPECT_FLOAT_EQ(probe->max_throttle, 1.0f);
+}
+
+// A round minimap in the bottom-left corner following the bus, with a red
+// marker 60 m ahead of it.
+void minimap_scene(engine::Scene& sc) {
+  fixture::street(sc, false);
+  auto guard = sc.building();
+  engine::GameObject& root = sc.create("HudCanvas");
+  root.add_component<engine::Canvas>();
+  root.add_component<engine::RectTransform>().stretch();
+  engine::GameObject& w = sc.create("Minimap", &root);
+  auto& rt = w.add_component<engine::RectTransform>();
+  rt.anchor_min = rt.anchor_max = rt.pivot = {0, 0};
+  rt.anchored_position = {20, 20};
+  rt.size_delta = {230, 230};
+  auto& back = w.add_component<engine::Image>();
+  back.sprite = "circle";
+  back.color = {0.1f, 0.1f, 0.1f, 0.7f};
+  auto& map = w.add_component<minimap::MapCanvasController>();
+  map.map_size = {230, 230};
+  map.view_radius = 100.0f;
+  map.player_transform = sc.find("Bus");
+  engine::GameObject& target = sc.create("Target");
+  target.set_local_position({3.0f, 0.0f, 68.0f});
+  auto& marker = target.add_component<minimap::MapMarker>();
+  marker.icon = "circle";
+  marker.color = {1, 0, 0, 1};
+}
+
+TEST_F(RenderTest, MinimapShowsTheCityFromAboveWithItsMarkers) {
+  const Shot s = render("minimap", minimap_scene);
+  SKIP_WITHOUT_DISPLAY();
+  // The widget is 230 px square at (20, 20) from the bottom left; its
+  // centre is at (135, 585) from the top left. The marker is 60 m ahead:
+  // 60 * 115 / 100 = 69 px above the centre.
+  EXPECT_GT(s.variety(100.0f / 1280, 550.0f / 720, 170.0f / 1280, 620.0f / 720), 8)
+      << "a map, not a flat disc";
+  const glm::vec3 marker = s.mean(130.0f / 1280, 511.0f / 720, 140.0f / 1280, 521.0f / 720);
+  EXPECT_GT(marker.r, marker.g + 80.0f);
+  // Outside the disc's corner the street shows, not the map.
+  const glm::vec3 corner = s.mean(24.0f / 1280, 696.0f / 720, 30.0f / 1280, 702.0f / 720);
+  EXPECT_LT(std::abs(corner.r - marker.r) + std::abs(corner.g - marker.g), 400.0f);
+  EXPECT_GT(
+      s.share_near(125.0f / 1280, 575.0f / 720, 145.0f / 1280, 595.0f / 720, {255, 230, 51}, 60.0f),
+      0.05f)
+      << "the player's arrow at the centre";
+}
+
+class AdCardTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    adservices::reset();
+    adservices::Settings st = adservices::Settings::defaults();
+    st.outcome = adservices::Outcome::Auto;
+    st.fill_rate = 1.0;
+    st.load_seconds = 0.0;
+    st.close_after_seconds = 0.0;
+    st.interstitial_seconds = 5.0;
+    adservices::configure(st);
+  }
+  void TearDown() override { adservices::reset(); }
+  // Loads an interstitial at the first frame and shows it once loaded.
+  std::function<void(engine::Runtime&, int)> show_ad() {
+    return [this](engine::Runtime&, int frame) {
+      if (frame == 1) {
+        ad_ = std::make_unique<adservices::InterstitialAd>("test-unit");
+        ad_->load(adservices::AdRequest{});
+      }
+      if (ad_ && ad_->is_loaded() && !shown_) shown_ = ad_->show();
+    };
+  }
+  std::unique_ptr<adservices::InterstitialAd> ad_;
+  bool shown_ = false;
+};
+
+TEST_F(AdCardTest, CardCoversTheGameWithItsCountdownAndCloseControl) {
+  const Shot s = render(
+      "ad_card", [](engine::Scene& sc) { fixture::street(sc, false); }, 10, show_ad());
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_TRUE(shown_);
+  ASSERT_TRUE(adservices::showing());
+  EXPECT_LT(s.brightness(0.0f, 0.0f, 0.15f, 1.0f), 40.0f) << "the game is dimmed";
+  const glm::vec3 card = s.mean(0.3f, 0.5f, 0.7f, 0.55f);
+  EXPECT_GT(card.b, card.r) << "the card's default blue-grey";
+  // The countdown bar: filled (yellow) from its left end.
+  const glm::vec3 bar =
+      s.mean(310.0f / 1280, (720.0f - 203) / 720, 330.0f / 1280, (720.0f - 191) / 720);
+  EXPECT_GT(bar.r, bar.b + 80.0f);
+  // The close control: a dark disc with a white cross at (985, 555).
+  EXPECT_GT(s.share_near(960.0f / 1280, 145.0f / 720, 1010.0f / 1280, 195.0f / 720, {255, 255, 255},
+                         40.0f),
+            0.05f);
+}
+
+TEST_F(AdCardTest, ClickingTheCloseControlClosesTheCardAndBlocksTheGameBelow) {
+  int game_clicks = 0;
+  auto base = show_ad();
+  auto before = [&](engine::Runtime& rt, int frame) {
+    base(rt, frame);
+    if (frame == 1)
+      rt.scene()->find("OpenDoor")->get_component<engine::Button>()->on_click = [&] {
+        ++game_clicks;
+      };
+    auto click = [](Uint32 type, int x, int y) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+    };
+    // On the game's door button while the card is up: the card takes it.
+    if (frame == 6) click(SDL_MOUSEBUTTONDOWN, 1160, 600);
+    if (frame == 7) click(SDL_MOUSEBUTTONUP, 1160, 600);
+    if (frame == 8) click(SDL_MOUSEBUTTONDOWN, 985, 720 - 555);
+  };
+  render(
+      "ad_closed",
+      [](engine::Scene& sc) {
+        fixture::street(sc, false);
+        fixture::hud(sc);
+      },
+      12, before);
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_TRUE(shown_);
+  EXPECT_FALSE(adservices::showing());
+  EXPECT_EQ(game_clicks, 0);
+}
+
+TEST_F(RenderTest, MobileModeDrawsTheChosenOnScreenControlsAndTheyDrive) {
+  struct Case {
+    const char* name;
+    bool wheel, tilt;
+  };
+  for (const Case c : {Case{"buttons", false, false}, Case{"wheel", true, false}}) {
+    SCOPED_TRACE(c.name);
+    auto& settings = vehicle::ControlsSettings::instance();
+    settings.reset();
+    settings.steering_wheel = c.wheel;
+    settings.tilt = c.tilt;
+    float max_throttle = 0.0f;
+    auto before = [&](engine::Runtime& rt, int frame) {
+      max_throttle = std::max(max_throttle, rt.input().drive().throttle);
+      // Touch the gas pedal (1180, 130 from the bottom left) with a finger.
+      if (frame == 3) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = 1;
+        e.tfinger.x = 1180.0f / 1280.0f;
+        e.tfinger.y = (720.0f - 130.0f) / 720.0f;
+        SDL_PushEvent(&e);
+      }
+    };
+    const Shot s = render(
+        std::string("mobile_") + c.name, [](engine::Scene& sc) { fixture::street(sc, false); }, 8,
+        before, "", true);
+    settings.reset();
+    if (skipped_) GTEST_SKIP() << "no display";
+    EXPECT_FLOAT_EQ(max_throttle, 1.0f);
+    // The pedal, pressed, is drawn bright green.
+    const glm::vec3 gas =
+        s.mean(1150.0f / 1280, (720.0f - 170) / 720, 1210.0f / 1280, (720.0f - 90) / 720);
+    EXPECT_GT(gas.g, gas.r + 20.0f);
+    // The wheel's rim crosses its centre line (170, 170 + 0.82 * 130 up); the
+    // buttons leave that spot empty and draw the left arrow at (110, 110).
+    const float rim =
+        s.brightness(165.0f / 1280, (720.0f - 281) / 720, 175.0f / 1280, (720.0f - 271) / 720);
+    const float arrow =
+        s.brightness(95.0f / 1280, (720.0f - 115) / 720, 105.0f / 1280, (720.0f - 105) / 720);
+    if (c.wheel)
+      EXPECT_GT(rim, 150.0f);
+    else
+      EXPECT_GT(arrow, 150.0f);
+  }
 }
 
 }  // namespace

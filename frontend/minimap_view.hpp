@@ -1,0 +1,47 @@
+#pragma once
+// The minimap widgets: the city seen from above, rendered into a texture
+// and drawn in the widget's rect (a disc or a square), with the markers and
+// the player's arrow of the minimap package on top.
+
+#include <unordered_map>
+
+#include <GLES3/gl3.h>
+#include <glm/glm.hpp>
+
+#include "engine/core/scene.hpp"
+#include "frontend/animation.hpp"
+#include "frontend/draw_list.hpp"
+#include "frontend/scene_renderer.hpp"
+#include "frontend/ui_batch.hpp"
+#include "packages/minimap/minimap.hpp"
+
+namespace frontend {
+
+class MinimapView {
+ public:
+  explicit MinimapView(SceneRenderer& renderer) : renderer_(&renderer) {}
+  ~MinimapView();
+  MinimapView(const MinimapView&) = delete;
+  MinimapView& operator=(const MinimapView&) = delete;
+
+  // Draws the map of `map` (refreshing its picture when `refresh`) into the
+  // widget rect [min, max] (window pixels); `scale` is the canvas scale.
+  void paint(const engine::Scene& scene, const Animation& animation,
+             const minimap::MapCanvasController& map, UiBatch& batch, glm::vec2 min, glm::vec2 max,
+             float scale, bool refresh);
+  // Drops the pictures (a new scene has new widgets).
+  void clear();
+
+ private:
+  struct Target {
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    bool drawn = false;
+  };
+  void release(Target& t);
+  SceneRenderer* renderer_;
+  std::unordered_map<const minimap::MapCanvasController*, Target> targets_;
+  DrawList list_;
+};
+
+}  // namespace frontend
