@@ -330,7 +330,18 @@ void TrafficSpawner::FixedUpdate() {
     }
     if (horizontal_distance(o->position(), centre) > despawn_radius) recycle(cars_[i]);
   }
-  if (live_cars() < car_count) spawn_one(false);
+  const int live = live_cars();
+  if (live < car_count) {
+    spawn_one(false);
+  } else if (live > car_count && !cars_.empty()) {
+    // Fewer wanted: the farthest car goes first, one a step.
+    std::size_t far = 0;
+    for (std::size_t i = 1; i < cars_.size(); ++i)
+      if (horizontal_distance(cars_[i].object->position(), centre) >
+          horizontal_distance(cars_[far].object->position(), centre))
+        far = i;
+    recycle(cars_[far]);
+  }
   for (std::size_t i = cars_.size(); i-- > 0;)
     if (i < cars_.size()) drive(cars_[i], dt);
 }

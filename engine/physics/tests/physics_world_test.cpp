@@ -249,6 +249,29 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsObjectAndPushesDynamicOnes) {
   for (const std::string& e : rec(ball).events) EXPECT_EQ(e, "hit Pusher");
 }
 
+TEST_F(PhysicsTest, ABodyWithoutCollisionResponseIsHitButPushesNothing) {
+  GameObject* walker;
+  {
+    auto guard = scene->building();
+    walker = &scene->create("Walker");
+    walker->set_position({0, 0, 3});
+    auto& cap = walker->add_component<CapsuleCollider>();
+    cap.radius = 0.35f;
+    cap.height = 1.8f;
+    auto& rb = walker->add_component<Rigidbody>();
+    rb.is_kinematic = true;
+    rb.collision_response = false;
+    walker->add_component<Recorder>();
+  }
+  GameObject& box = mover("Box", {0, 0, 0}, Shape::Box);
+  box.get_component<Rigidbody>()->set_velocity({0, 0, 8});
+  steps(30);
+  EXPECT_EQ(rec(box).events, std::vector<std::string>{"hit Walker"});
+  EXPECT_EQ(rec(*walker).events, std::vector<std::string>{"hit Box"});
+  EXPECT_NEAR(box.get_component<Rigidbody>()->velocity().z, 8.0f, 1e-3f);  // not slowed
+  EXPECT_GT(box.position().z, 3.5f);                                       // went through
+}
+
 TEST_F(PhysicsTest, RaycastFindsTheNearestThingAndSkipsTriggersAndIgnoredObjects) {
   PhysicsWorld& world = scene->service<PhysicsWorld>();
   trigger_zone("Zone", {0, 0, 3}, {2, 2, 2});

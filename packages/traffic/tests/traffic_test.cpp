@@ -121,6 +121,11 @@ TEST_F(TrafficTest, CarsKeepTheirCountAroundTheSpawnerAndStayOnTheLanes) {
   EXPECT_EQ(knocked, 0);  // no car ran into another
   EXPECT_GT(fastest, 8.0f);
 
+  // The next level asks for fewer cars.
+  t.car_count = 5;
+  run(1.0, lights);
+  EXPECT_EQ(t.live_cars(), 5);
+
   // The spawner moves on (it rides on the bus): traffic follows it.
   t.game_object().set_position({-400, 0, 135});
   roads->lanes.clear();  // no lanes near there: far cars go, none come
