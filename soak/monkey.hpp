@@ -1,0 +1,47 @@
+#pragma once
+// The monkey: plays the game at random for a number of frames and checks,
+// after every frame, what must always hold whatever the player does.
+//
+// Each frame it may tap a button the player can see and use (a press and
+// release at a random point of it), hold new random driving controls, tilt
+// the device, press the back key or jump to another scene. Checked every
+// frame: no seat is held by two passengers; "LevelLocked" stays within 0 to
+// 15; every live entry of the game state's stop list belongs to the scene
+// being played; the time scale is one the game sets (1, 0.01, 0.0001). A
+// sanitizer build adds its own checks to every frame.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "engine/core/runtime.hpp"
+
+namespace soak {
+
+// What went wrong at the end of one frame; empty when everything held.
+std::string check_invariants(engine::Runtime& runtime);
+
+struct MonkeyCounts {
+  long frames = 0;
+  long taps = 0;           // presses and releases at a clickable button
+  int buttons_tapped = 0;  // different button names among them
+  long back_presses = 0;
+  long drive_changes = 0;
+  long scene_jumps = 0;    // loads the monkey asked for itself
+  long scenes_loaded = 0;  // every scene load, the game's own included
+  long gameplay_frames = 0;
+  long quits = 0;  // times the game asked to quit (the monkey plays on)
+  int highest_unlocked = 0;
+};
+
+// Plays `frames` frames from whatever the runtime shows (the menu when no
+// scene is loaded) with the monkey's choices seeded by `seed`. Writes a
+// summary, or the first broken invariant with its frame, to `report`.
+// Returns 0 when every invariant held, 1 otherwise.
+int run_monkey(engine::Runtime& runtime, long frames, unsigned seed, std::ostream& report);
+
+// The same, also handing back the counts.
+int run_monkey(engine::Runtime& runtime, long frames, unsigned seed, std::ostream& report,
+               MonkeyCounts& counts);
+
+}  // namespace soak
