@@ -15,7 +15,9 @@
 // kinematic Rigidbody), never to other static colliders.
 //
 // Fields are read before every physics step, so edits take effect at the next
-// step. A collider on an inactive object, or a disabled one, is out of the
+// step. A collider on a child of a body keeps the place on the body it had
+// when it joined (or was last edited); moving the child later does not move
+// the shape. A collider on an inactive object, or a disabled one, is out of the
 // world; leaving the world this way fires no exit.
 
 #include <cstdint>

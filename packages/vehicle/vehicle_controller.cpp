@@ -150,6 +150,7 @@ void VehicleController::build() {
   btRigidBody* chassis = engine::physics_detail::bullet_body(*rb);
   if (!chassis) return;
   Impl& m = *impl_;
+  built_stats_ = stats;
   m.world = rb->world();
   m.chassis = chassis;
   btDiscreteDynamicsWorld& world = engine::physics_detail::bullet_world(*m.world);
@@ -195,6 +196,12 @@ void VehicleController::build() {
 void VehicleController::FixedUpdate() {
   auto* rb = game_object().get_component<engine::Rigidbody>();
   if (!rb) return;
+  if (!(stats == built_stats_) && impl_->vehicle) {
+    // New stats: new mass, centre of mass and wheels.
+    teardown();
+    rb->mass = stats.mass;
+    rb->center_of_mass = stats.center_of_mass;
+  }
   btRigidBody* body = engine::physics_detail::bullet_body(*rb);
   if (body != impl_->chassis || !impl_->vehicle) {
     teardown();

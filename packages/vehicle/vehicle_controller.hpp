@@ -2,6 +2,7 @@
 // Bus driving physics on Bullet's raycast vehicle.
 //
 // Put it on the bus object next to a Rigidbody and a collider for the body.
+// `stats` may be changed at any time; the wheels are rebuilt at the next step.
 // The object's origin is at road level when the bus stands on its wheels;
 // the body collider should start above the ground clearance (the wheels are
 // rays, not shapes). On enabling, the controller sets the Rigidbody's mass
@@ -49,6 +50,8 @@ struct VehicleStats {
   float rolling_resistance = 0.015f;  // fraction of weight slowing a coasting bus
   float air_drag = 3.0f;              // N per (u/s)^2
   bool all_wheel_drive = false;       // else rear-wheel drive
+
+  bool operator==(const VehicleStats&) const = default;
 };
 
 // A wheel as the renderer wants it.
@@ -96,6 +99,7 @@ class VehicleController : public engine::Component {
   void teardown();
 
   std::unique_ptr<Impl> impl_;
+  VehicleStats built_stats_;
   Controls requested_;
   Controls applied_;
   bool read_engine_input_ = true;

@@ -216,6 +216,17 @@ TEST_F(VehicleTest, FreezingTheBusHoldsItAndClearingLetsItDriveOff) {
   EXPECT_GT(bus->position().x, 15.0f);  // drives off along its new heading
 }
 
+TEST_F(VehicleTest, NewStatsTakeEffectAtOnce) {
+  car->stats.max_speed = 12.0f;
+  car->stats.mass = 6000.0f;
+  drive(0, 1, 0);
+  run(10.0);
+  EXPECT_FLOAT_EQ(rb->mass, 6000.0f);
+  EXPECT_LT(car->speed(), 12.5f);
+  EXPECT_GT(car->speed(), 10.0f);
+  EXPECT_NEAR(bus->position().y, 0.0f, 0.1f);  // still on its wheels
+}
+
 std::vector<glm::vec3> drive_route() {
   engine::Runtime rt;
   rt.register_scene("Road", [](Scene& s) { make_ground(s); });
