@@ -146,8 +146,8 @@ for k, (lane, along) in enumerate(fuel_lanes):
     fuel_stations.append({"name": "FuelStation%d" % (k + 1), "pose": {"position": pos, "yaw": yaw},
                           "volume": [4.5, 4.0, 24.0]})
 
-traffic_lights = [{"name": "TrafficLights" + n, "node": n, "initial_set": 0}
-                  for n in ["B2", "C2", "B3", "C1"]]
+# Every junction has lights: crossing traffic takes turns.
+traffic_lights = [{"name": "TrafficLights" + n, "node": n, "initial_set": 0} for n in nodes]
 
 
 def sidewalk_point(lane, along, lx):
@@ -160,12 +160,12 @@ walker_lanes = [(("A1", "B1"), 30), (("B3", "A3"), 60), (("C2", "D2"), 70), (("D
                 (("B1", "B2"), 60), (("C3", "B3"), 30), (("A3", "A2"), 80), (("C1", "D1"), 45),
                 (("B2", "C2"), 25), (("D1", "C1"), 75)]
 for k, (lane, along) in enumerate(walker_lanes):
-    p, yaw = sidewalk_point(lane, along, 10.5)
+    p, yaw = sidewalk_point(lane, along, 4.0)
     mode = ["idle", "free", "destination"][k % 3]
     w = {"name": "Walker%02d" % (k + 1), "tag": "Pedestrain" if k % 2 == 0 else "FemalePedestrain",
          "pose": {"position": p, "yaw": yaw}, "mode": mode}
     if mode != "idle":
-        w["goal"], _ = sidewalk_point(lane, min(along + 15, 82), 10.5)
+        w["goal"], _ = sidewalk_point(lane, min(along + 15, 82), 4.0)
     city_walkers.append(w)
 
 parking_markers = []
@@ -238,8 +238,8 @@ for name, roof in stop_looks.items():
     stops.append({
         "name": name,
         "volume": {"center": [0.0, 2.0, 0.0], "size": [4.5, 4.0, 26.0]},
-        "shelter": {"center": [11.0, 0.0, 0.0], "size": [1.6, 2.8, 6.0], "roof_color": roof},
-        "platform": {"min": [7.2, -12.0], "max": [12.0, 14.0]},
+        "shelter": {"center": [4.8, 0.0, 0.0], "size": [1.4, 2.8, 6.0], "roof_color": roof},
+        "platform": {"min": [-1.6, -12.0], "max": [6.0, 14.0]},
         "bays": bays,
         "CameraPosition": {"position": [-5.0, 6.5, -18.0], "yaw": 33.0, "pitch": 13.0},
     })
@@ -322,20 +322,26 @@ def straight_predecessor(lane):
     return best
 
 
-WAIT = [(9.2, -5.0), (9.2, -3.5), (9.2, -2.0), (9.2, -0.5), (9.2, 1.0), (9.2, 2.5), (9.2, 4.0),
-        (9.2, 5.5), (9.6, -6.5)]
-SPOTS = [[9.3, 0.0, 7.0], [10.4, 0.0, 8.2], [9.3, 0.0, 9.6], [10.4, 0.0, 11.0], [9.6, 0.0, 12.4]]
+# In the stop's frame: x from the kerb-side lane's centre toward the kerb
+# (2 m) and across the sidewalk (to 6 m), z along the road.
+WAIT = [(3.2, -5.0), (3.2, -3.5), (3.2, -2.0), (3.2, -0.5), (3.2, 1.0), (3.2, 2.5), (3.2, 4.0),
+        (3.2, 5.5), (3.6, -6.5)]
+SPOTS = [[2.9, 0.0, 7.0], [4.0, 0.0, 8.2], [2.9, 0.0, 9.6], [4.0, 0.0, 11.0], [3.4, 0.0, 12.4]]
 os.makedirs(os.path.join(OUT, "levels"), exist_ok=True)
 level_rng = random.Random(1501)
+previous_end = None  # the last stop of the level before: where "Next" leaves the bus
 for idx, (tmpl, npass, window, slack, fare, traffic) in enumerate(level_plan):
     for attempt in range(5000):
         chosen = []
         ok = True
         for k in range(len(tmpl)):
-            candidates = [s for s in sites if site_ok(s[0], s[1], chosen)]
+            candidates = [s for s in sites if site_ok(s[0], s[1], chosen + ([previous_end] if previous_end and k == 0 else []))]
             if k > 0:
                 candidates = [s for s in candidates
                               if window[0] <= route_length(chosen[-1], s) <= window[1]]
+            elif previous_end:
+                candidates = [s for s in candidates
+                              if window[0] * 0.6 <= route_length(previous_end, s) <= window[1]]
             if not candidates:
                 ok = False
                 break
@@ -344,8 +350,14 @@ for idx, (tmpl, npass, window, slack, fare, traffic) in enumerate(level_plan):
             break
     else:
         raise RuntimeError("no route for level %d" % (idx + 1))
-    start_lane = straight_predecessor(chosen[0][0])
-    start_along = 50.0
+    # Each level starts where the one before ends, so that carrying on in
+    # place is the same drive as starting afresh.
+    if previous_end:
+        start_lane, start_along = previous_end
+    else:
+        start_lane = straight_predecessor(chosen[0][0])
+        start_along = 50.0
+    previous_end = chosen[-1]
     start_pos, start_yaw = kerb_pose(start_lane, start_along)
     legs = [route_length((start_lane, start_along), chosen[0])]
     legs += [route_length(a, b) for a, b in zip(chosen, chosen[1:])]
@@ -381,7 +393,7 @@ for idx, (tmpl, npass, window, slack, fare, traffic) in enumerate(level_plan):
     if traffic >= 12:
         for k in range(traffic - 10):
             lane, along = rng.choice(sites)
-            p, yaw = sidewalk_point(lane, along + 6, 11.0)
+            p, yaw = sidewalk_point(lane, along + 6, 4.5)
             walkers.append({"name": "LevelWalker%02d" % (k + 1),
                             "tag": "Pedestrain" if k % 2 == 0 else "FemalePedestrain",
                             "pose": {"position": p, "yaw": yaw}, "mode": "idle"})

@@ -170,15 +170,23 @@ class Checker {
     walkers(f, "/walkers", city.walkers);
   }
 
-  void walkers(const std::string& f, const std::string& base, const std::vector<Walker>& list) {
+  // On a sidewalk (between the kerb and the building line) or a plaza.
+  bool on_foot_ground(glm::vec2 p) const {
+    for (const auto& plaza : c_.city.plazas)
+      if (plaza.area.contains(p)) return true;
+    const float d = road_distance(graph_, p);
     const float half = c_.city.roads.half_width();
+    return d >= half - 0.01f && d <= half + c_.city.roads.sidewalk_width + 0.01f;
+  }
+
+  void walkers(const std::string& f, const std::string& base, const std::vector<Walker>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const auto& w = list[i];
       const std::string p = base + "/" + std::to_string(i);
-      if (road_distance(graph_, xz(w.pose.position)) < half)
-        add(f, p + "/pose", "a walker must not stand on the road");
-      if (w.mode != WalkMode::Idle && road_distance(graph_, xz(w.goal)) < half)
-        add(f, p + "/goal", "a walker's goal must not lie on the road");
+      if (!on_foot_ground(xz(w.pose.position)))
+        add(f, p + "/pose", "a walker must stand on a sidewalk or a plaza");
+      if (w.mode != WalkMode::Idle && !on_foot_ground(xz(w.goal)))
+        add(f, p + "/goal", "a walker's goal must lie on a sidewalk or a plaza");
     }
   }
 
@@ -227,7 +235,6 @@ class Checker {
 
   void level(const Level& level) {
     const std::string& f = level.file;
-    const float half = c_.city.roads.half_width();
     // The start pose may be in any lane heading the road's way.
     if (!graph_.locate(xz(level.start.position), level.start.yaw, 20.0f))
       add(f, "/start",
@@ -253,7 +260,7 @@ class Checker {
       for (std::size_t n = 0; n < s.spots.size(); ++n) {
         const glm::vec3& spot = s.spots[n];
         const glm::vec2 world = to_map(s.placeholder, {spot.x, spot.z});
-        if (road_distance(graph_, world) < half || glm::length(glm::vec2(spot.x, spot.z)) > 25.0f)
+        if (!on_foot_ground(world) || glm::length(glm::vec2(spot.x, spot.z)) > 25.0f)
           add(f, p + "/placeholder/spots/" + std::to_string(n),
               "a standing spot must lie on the sidewalk within 25 m of the stop");
       }
@@ -312,8 +319,8 @@ class Checker {
         if (d > 30.0f)
           add(f, p + "/waiting",
               "waits " + fmt(d) + " m from its stop " + quoted(s.pickStop) + " (at most 30 m)");
-        if (road_distance(graph_, xz(pass.waiting.position)) < half)
-          add(f, p + "/waiting", "a passenger must not wait on the road");
+        if (!on_foot_ground(xz(pass.waiting.position)))
+          add(f, p + "/waiting", "a passenger must wait on a sidewalk or a plaza");
       }
     }
     walkers(f, "/walkers", level.walkers);

@@ -11,6 +11,7 @@
 #include "game/content/road_graph.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_handler.hpp"
+#include "game/scenery/traffic_light_system.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/pilot.hpp"
 #include "game/state/game_manager.hpp"
@@ -78,7 +79,9 @@ struct Autoplay::Impl {
         options(std::move(o)),
         result(r),
         graph(c.city.roads),
-        pilot(graph) {}
+        pilot(graph) {
+    pilot.lights = [this](int node, glm::vec2 dir) { return light_at(node, dir); };
+  }
 
   Session& session;
   engine::Runtime& rt;
@@ -105,6 +108,7 @@ struct Autoplay::Impl {
   Ref<GameObject> complete_dialog, failed_dialog, tutorial_done, objective, settings, fuel_dialog,
       refill_dialog, repair_dialog, open_door, ads_panel, game_reward_dialog;
   Ref<engine::Text> clock;
+  std::vector<Ref<TrafficLightSystem>> light_groups;
   int playing = -1;  // level being played, -1 between levels
   double level_start = 0.0;
   std::string last_clock;
@@ -119,6 +123,10 @@ struct Autoplay::Impl {
   double offer_tapped = -1.0;
   double repair_tapped = -1.0;
   int completions = 0;
+  enum class Unblock { None, Creep, Reverse, Push } unblock = Unblock::None;
+  double blocked_since = -1.0;
+  double unblock_until = 0.0;
+  glm::vec2 unblock_from{0.0f};
   bool trace = std::getenv("KERBSIDE_AUTOPLAY_TRACE") != nullptr;
 
   double now() const { return rt.unscaled_time(); }
@@ -165,6 +173,26 @@ struct Autoplay::Impl {
     clock = clock_object ? clock_object->get_component<engine::Text>() : nullptr;
     goal = Goal::None;
     pilot.clear();
+    light_groups.assign(graph.nodes().size(), nullptr);
+    for (const auto& group : c.city.traffic_lights) {
+      const int n = graph.node_index(group.node);
+      GameObject* o = s ? s->find(group.name, true) : nullptr;
+      if (n >= 0 && o)
+        light_groups[static_cast<std::size_t>(n)] = o->get_component<TrafficLightSystem>();
+    }
+  }
+
+  // The lights as a driver reads them: sets 0, 1, 4, 5 let the roads along z
+  // go (1 and 5 amber), the others the roads along x.
+  Pilot::Light light_at(int node, glm::vec2 dir) const {
+    if (node < 0 || static_cast<std::size_t>(node) >= light_groups.size() ||
+        !light_groups[static_cast<std::size_t>(node)])
+      return Pilot::Light::None;
+    const int set = light_groups[static_cast<std::size_t>(node)]->current();
+    const bool z_phase = (set / 2) % 2 == 0;
+    const bool along_z = std::fabs(dir.y) > std::fabs(dir.x);
+    if (z_phase != along_z) return Pilot::Light::Red;
+    return set % 2 == 1 ? Pilot::Light::Amber : Pilot::Light::Green;
   }
 
   bool in_menu() const {
@@ -309,15 +337,48 @@ struct Autoplay::Impl {
     finished = true;
   }
 
+  // Whether carrying on in the scene beats a fresh start from the menu: the
+  // bus stays where it is, with the fuel it has, so the next level's first
+  // stop must be about as near as the level's own start point, and the tank
+  // full enough for the way there.
+  bool next_in_place_pays(int level) {
+    GameController* g = gc.get();
+    GameObject* bus = g ? g->bus.get() : nullptr;
+    auto* vc = bus ? bus->get_component<vehicle::VehicleController>() : nullptr;
+    if (!bus || !vc || level < 0 || level >= static_cast<int>(c.levels.size())) return false;
+    const content::Level& l = c.levels[static_cast<std::size_t>(level)];
+    const content::Pose& first = l.stops.front().placeholder;
+    auto goal = graph.locate({first.position.x, first.position.z}, first.yaw, 15.0f);
+    if (!goal) return false;
+    const Pilot::Vehicle here = vehicle_of(*bus, *vc, c.find_bus(GameManager::Instance().bus_name));
+    Pilot::Vehicle start = here;
+    start.position = {l.start.position.x, l.start.position.z};
+    start.yaw = l.start.yaw;
+    const auto from_here = pilot.distance_to(here, *goal);
+    const auto designed = pilot.distance_to(start, *goal);
+    if (!from_here || !designed) return false;
+    // The rest of the route, stop to stop, must not need a detour for fuel.
+    float route = *from_here;
+    for (std::size_t k = 1; k < l.stops.size(); ++k) {
+      const content::Pose& a = l.stops[k - 1].placeholder;
+      const content::Pose& b = l.stops[k].placeholder;
+      Pilot::Vehicle at = here;
+      at.position = {a.position.x, a.position.z};
+      at.yaw = a.yaw;
+      auto to = graph.locate({b.position.x, b.position.z}, b.yaw, 15.0f);
+      auto d = to ? pilot.distance_to(at, *to) : std::nullopt;
+      if (!d) return false;
+      route += *d;
+    }
+    return *from_here <= *designed + 60.0f && g->fuel > kFuelPerMetre * route * 1.4f + 15.0f;
+  }
+
   // What to do after a completed level: carry on in the scene or go home.
   void leave_completed(const char* next_button, const char* menu_button) {
     const bool more = next < options.levels.size();
     const bool consecutive = more && options.levels[next] == result.levels.back().level + 1;
-    // Both ways on are used: in place while the tank is well filled (the bus
-    // keeps its fuel), through the menu otherwise (a fresh scene, a full tank).
-    GameController* g = gc.get();
-    const bool go_next = consecutive && g && g->fuel > 60.0f && (completions % 2 == 1);
-    result.levels.back().left_by = go_next ? "Next" : "Menu";
+    const bool go_next = consecutive && next_in_place_pays(options.levels[next]);
+    result.levels.back().left_by = more ? (go_next ? "Next" : "Menu") : "";
     report(result.levels.back());
     if (!more) {
       finished = true;
@@ -491,8 +552,50 @@ struct Autoplay::Impl {
       goal_since = now();
     }
     auto& physics = rt.scene()->service<engine::PhysicsWorld>();
-    const float ahead = free_distance_ahead(physics, *bus, v.length, 22.0f);
-    const float cruise = std::min(c.city.roads.speed_limit, v.top_speed * 0.85f);
+    float ahead = free_distance_ahead(physics, *bus, v.length, 22.0f);
+    // Held up by something that does not move on (a car waiting for the bus
+    // that blocks it in turn): after a while edge on; if that gets nowhere,
+    // back off a little and go through, as an impatient driver would.
+    const double t = now();
+    if (unblock == Unblock::None) {
+      if (ahead < 6.0f && std::fabs(v.speed) < 0.5f) {
+        if (blocked_since < 0.0) blocked_since = t;
+        if (t - blocked_since > 4.0) {
+          unblock = Unblock::Creep;
+          unblock_until = t + 4.0;
+          unblock_from = v.position;
+        }
+      } else {
+        blocked_since = -1.0;
+      }
+    }
+    float cruise_cap = 1e9f;
+    if (unblock != Unblock::None && t >= unblock_until) {
+      if (unblock == Unblock::Creep && glm::length(v.position - unblock_from) < 2.0f) {
+        unblock = Unblock::Reverse;
+        unblock_until = t + 2.0;
+      } else if (unblock == Unblock::Reverse) {
+        unblock = Unblock::Push;
+        unblock_until = t + 4.0;
+      } else {
+        unblock = Unblock::None;
+        blocked_since = -1.0;
+      }
+    }
+    if (unblock == Unblock::Reverse) {
+      engine::DriveAxes back;
+      back.brake = 1.0f;  // from a standstill the brake backs the bus up
+      rt.input().set_drive(back);
+      pilot.clear();
+      return;
+    }
+    if (unblock == Unblock::Creep) {
+      ahead = std::max(ahead, 7.5f);
+    } else if (unblock == Unblock::Push) {
+      ahead = 1e9f;
+      cruise_cap = 6.0f;
+    }
+    const float cruise = std::min({c.city.roads.speed_limit, v.top_speed * 0.85f, cruise_cap});
     const engine::DriveAxes axes = pilot.drive(v, ahead, cruise);
     rt.input().set_drive(axes);
     if (trace && rt.frame_count() % 30 == 0)

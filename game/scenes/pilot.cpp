@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/physics/rigidbody.hpp"
 
@@ -63,6 +65,7 @@ bool Pilot::plan(const Vehicle& v, const content::RoadGraph::Place& goal) {
   if (!r) return false;
   const auto& lanes = graph_->lanes();
   points_.push_back(v.position);
+  lines_.clear();
   for (std::size_t i = 0; i + 1 < r->lanes.size(); ++i) {
     const auto& a = lanes[static_cast<std::size_t>(r->lanes[i])];
     const auto& b = lanes[static_cast<std::size_t>(r->lanes[i + 1])];
@@ -77,6 +80,19 @@ bool Pilot::plan(const Vehicle& v, const content::RoadGraph::Place& goal) {
   for (std::size_t i = 1; i < points_.size(); ++i)
     cumulative_[i] = cumulative_[i - 1] + glm::length(points_[i] - points_[i - 1]);
   goal_s_ = cumulative_[points_.size() - 2];
+  // The stop line before each junction: the kerb-side end of the approach,
+  // a metre short of the crossing road's edge. Segment i runs along lane i.
+  const float back = graph_->half_width() + 1.0f;
+  for (std::size_t i = 0; i + 1 < r->lanes.size(); ++i) {
+    const auto& a = lanes[static_cast<std::size_t>(r->lanes[i])];
+    const glm::vec2 line = a.start + a.dir * (a.length - back);
+    const glm::vec2 p0 = points_[i], p1 = points_[i + 1];
+    const float seg = glm::length(p1 - p0);
+    if (seg < 0.01f) continue;
+    const float along = glm::dot(line - p0, (p1 - p0) / seg);
+    if (along < -1.0f) continue;  // the bus starts past it
+    lines_.push_back({cumulative_[i] + std::clamp(along, 0.0f, seg), a.to, a.dir});
+  }
   for (std::size_t i = 1; i + 1 < points_.size(); ++i) {
     const glm::vec2 in = points_[i] - points_[i - 1], out = points_[i + 1] - points_[i];
     if (glm::length(in) < 0.5f || glm::length(out) < 0.5f) continue;
@@ -149,6 +165,20 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, float obstacle, float cruise) {
     target = std::min(
         target, std::sqrt(corner_speed * corner_speed + 2.0f * kDecel * std::max(0.0f, ahead)));
   }
+  // Lights: halt with the front at the stop line when they hold our way.
+  if (lights) {
+    const float front = v.length * 0.5f;
+    for (const StopLine& l : lines_) {
+      const float gap = l.s - s_ - front;
+      if (gap < -1.0f || gap > 60.0f) continue;
+      const Light light = lights(l.node, l.dir);
+      const bool can_stop = v.speed * v.speed / (2.0f * 3.5f) < gap + 1.0f;
+      if (light == Light::Red || (light == Light::Amber && can_stop)) {
+        target = std::min(target, std::sqrt(2.0f * kDecel * std::max(0.0f, gap - 0.5f)));
+        break;
+      }
+    }
+  }
   const float left = remaining();
   target = std::min(target, std::sqrt(2.0f * kDecel * std::max(0.0f, left - 0.5f)));
   target = std::min(target, std::max(0.0f, (obstacle - 3.0f) * 0.7f));
@@ -194,8 +224,12 @@ float free_distance_ahead(engine::PhysicsWorld& physics, const engine::GameObjec
     const float side = glm::dot(d, r);
     const float half_width =
         std::max(b.aabb_max.x - b.aabb_min.x, b.aabb_max.z - b.aabb_min.z) * 0.5f;
-    if (ahead > -1.0f && ahead < look && std::fabs(side) < 1.6f + half_width)
+    if (ahead > -1.0f && ahead < look && std::fabs(side) < 1.6f + half_width) {
       free = std::min(free, std::max(0.0f, ahead - half_width));
+      if (std::getenv("KERBSIDE_AUTOPLAY_TRACE"))
+        std::fprintf(stderr, "  ahead: %s [%s] at (%.1f,%.1f) ahead %.1f side %.1f\n",
+                     b.object->name().c_str(), b.object->tag().c_str(), c.x, c.z, ahead, side);
+    }
   });
   return free;
 }

@@ -4,6 +4,7 @@
 // that slows for corners, for whatever stands in the lane ahead and for the
 // stopping point itself. Its output is what a player's hands would give.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,11 @@ class Pilot {
 
   explicit Pilot(const content::RoadGraph& graph) : graph_(&graph) {}
 
+  // Whether the lights at a node hold traffic arriving along `dir` (a map
+  // direction); amber counts as stop while there is room to stop.
+  enum class Light { None, Green, Amber, Red };
+  std::function<Light(int node, glm::vec2 dir)> lights;
+
   // Plans from where the bus is to a point in the kerb lane; false when no
   // route exists.
   bool plan(const Vehicle& v, const content::RoadGraph::Place& goal);
@@ -54,6 +60,12 @@ class Pilot {
     float s;
     float angle;  // degrees turned
   };
+  struct StopLine {
+    float s;  // where the bus's front must halt
+    int node;
+    glm::vec2 dir;
+  };
+  std::vector<StopLine> lines_;
   glm::vec2 at(float s) const;
 
   const content::RoadGraph* graph_;

@@ -186,6 +186,15 @@ const BadCase kBadCases[] = {
        });
      },
      "levels/level04.json: /stops/0/placeholder: must stand in the kerb-side lane"},
+    {"passenger waiting in a block",
+     [](auto& m) {
+       edit(m, "levels/level05.json", [](json& j) {
+         auto& w = j["passengers"][1]["waiting"]["position"];
+         w[0] = w[0].get<double>() + 9.0;
+         w[2] = w[2].get<double>() + 9.0;
+       });
+     },
+     "levels/level05.json: /passengers/1/waiting: a passenger must wait on a sidewalk or a plaza"},
     {"road to an unknown node",
      [](auto& m) { edit(m, "city.json", [](json& j) { j["roads"]["edges"][0][1] = "Z9"; }); },
      "city.json: /roads/edges/0: unknown node \"Z9\""},
