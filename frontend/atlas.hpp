@@ -11,11 +11,12 @@
 namespace frontend {
 
 struct Atlas {
-  static constexpr int kWidth = 2048;
+  static constexpr int kWidth = 1024;
   static constexpr int kHeight = 1024;
-  // The left half holds the font, the right half the sprites.
+  // Rows below kSpriteY hold the font, the rows above the sprites.
   static constexpr int kFontWidth = 1024;
-  static constexpr int kSpriteX = 1024;
+  static constexpr int kFontHeight = 624;
+  static constexpr int kSpriteY = 624;
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(kWidth * kHeight * 4, 0);
 
   // Centre of the white texel, in texture coordinates.
@@ -23,6 +24,8 @@ struct Atlas {
     return {(kWidth - 2 + 0.5f) / kWidth, (kHeight - 2 + 0.5f) / kHeight};
   }
   void put_white();
+  // The pixels are only needed until the GPU has them.
+  void release_pixels() { std::vector<std::uint8_t>().swap(rgba); }
 };
 
 }  // namespace frontend

@@ -70,7 +70,7 @@ bool read_file(const std::string& path, std::vector<unsigned char>& out) {
 }
 
 constexpr float kSmall = 22.0f;
-constexpr float kLarge = 54.0f;
+constexpr float kLarge = 44.0f;
 
 }  // namespace
 
@@ -107,9 +107,10 @@ bool Font::load(const std::string& regular_path, const std::string& bold_path, A
   }
   if (bold_path.empty() || !read_file(bold_path, bold)) bold = regular;
 
-  std::vector<unsigned char> alpha(static_cast<std::size_t>(Atlas::kFontWidth * Atlas::kHeight), 0);
+  std::vector<unsigned char> alpha(static_cast<std::size_t>(Atlas::kFontWidth * Atlas::kFontHeight),
+                                   0);
   stbtt_pack_context pack;
-  if (!stbtt_PackBegin(&pack, alpha.data(), Atlas::kFontWidth, Atlas::kHeight, 0, 2, nullptr)) {
+  if (!stbtt_PackBegin(&pack, alpha.data(), Atlas::kFontWidth, Atlas::kFontHeight, 0, 2, nullptr)) {
     if (error) *error = "font packing failed";
     return false;
   }
@@ -146,7 +147,7 @@ bool Font::load(const std::string& regular_path, const std::string& bold_path, A
     if (error) *error = "font " + regular_path + " could not be baked";
     return false;
   }
-  for (int y = 0; y < Atlas::kHeight; ++y)
+  for (int y = 0; y < Atlas::kFontHeight; ++y)
     for (int x = 0; x < Atlas::kFontWidth; ++x) {
       std::uint8_t* p = &atlas.rgba[static_cast<std::size_t>((y * Atlas::kWidth + x) * 4)];
       p[0] = p[1] = p[2] = 255;

@@ -333,12 +333,12 @@ constexpr Alias kAliases[] = {
 void SpriteSheet::build(Atlas& atlas) {
   sprites_.clear();
   const auto list = shapes();
-  const int per_row = (Atlas::kWidth - Atlas::kSpriteX) / kCell;
+  const int per_row = Atlas::kWidth / kCell;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const int cx = static_cast<int>(i) % per_row;
     const int cy = static_cast<int>(i) / per_row;
-    const int x0 = Atlas::kSpriteX + cx * kCell;
-    const int y0 = cy * kCell;
+    const int x0 = cx * kCell;
+    const int y0 = Atlas::kSpriteY + cy * kCell;
     if (y0 + kCell > Atlas::kHeight - 4) break;  // keep clear of the white texel
     const float aa = 2.0f / static_cast<float>(kCell - 2) * 1.2f;
     for (int y = 1; y < kCell - 1; ++y)

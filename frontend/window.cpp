@@ -213,6 +213,7 @@ bool Window::open(std::string* error) {
   ui_ = std::make_unique<UiBatch>(atlas_, font_, sprites_);
   gpu_ = std::make_unique<Gpu>();
   if (!gpu_->scene.init(error) || !gpu_->ui.init(atlas_, error)) return false;
+  atlas_.release_pixels();
 
   if (!opt_.mute) {
     std::string audio_error;
@@ -548,6 +549,7 @@ void Window::render(bool take_screenshot) {
 }
 
 int Window::run() {
+  const auto entered = Clock::now();
   if (!opt_.script.empty()) {
     std::string error;
     auto steps = parse_script(opt_.script, &error);
@@ -571,10 +573,10 @@ int Window::run() {
   const double step =
       opt_.fixed_step > 0.0 ? opt_.fixed_step : (opt_.screenshot.empty() ? 0.0 : 1.0 / 60.0);
   auto last = Clock::now();
-  const auto started = last;
+  const double open_ms = std::chrono::duration<double, std::milli>(last - entered).count();
   double first_frame_ms = -1.0, since_open_ms = -1.0;
   int frame = 0;
-  auto measure_from = started;
+  auto measure_from = last;
   int measured_frames = 0;
 
   while (!quit_) {
@@ -619,7 +621,7 @@ int Window::run() {
     render(last_frame && !opt_.screenshot.empty());
     if (frame == 1) {
       first_frame_ms = process_age_ms();
-      since_open_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+      since_open_ms = std::chrono::duration<double, std::milli>(Clock::now() - entered).count();
     }
     if (frame == 30) measure_from = Clock::now();
     if (frame > 30) ++measured_frames;
@@ -630,11 +632,12 @@ int Window::run() {
     const double secs = std::chrono::duration<double>(Clock::now() - measure_from).count();
     std::printf(
         "frontend: frames %d, %.1f fps after warm-up, first frame %.0f ms after process start "
-        "(%.0f ms after the window code began), %d meshes drawn in %d draw calls last frame, "
+        "(%.0f ms after the window code began, %.0f ms of it opening), %d meshes drawn in %d draw "
+        "calls last frame, "
         "peak memory %.1f MB\n",
         frame, measured_frames > 0 && secs > 0 ? measured_frames / secs : 0.0, first_frame_ms,
-        since_open_ms, draw_list_.stats.meshes - draw_list_.stats.culled, gpu_->scene.draw_calls(),
-        static_cast<double>(peak_rss_kb()) / 1024.0);
+        since_open_ms, open_ms, draw_list_.stats.meshes - draw_list_.stats.culled,
+        gpu_->scene.draw_calls(), static_cast<double>(peak_rss_kb()) / 1024.0);
     std::fflush(stdout);
   }
   return 0;

@@ -277,3 +277,32 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sprites, EveryShapeGetsItsOwnCellWithSomethingDrawnAndAliasesResolve) {
+  frontend::Atlas atlas;
+  frontend::SpriteSheet sheet;
+  sheet.build(atlas);
+  ASSERT_GE(sheet.sprites().size(), 30u);
+  for (const frontend::Sprite& s : sheet.sprites()) {
+    SCOPED_TRACE(s.name);
+    int covered = 0;
+    const int x0 = static_cast<int>(s.uv_min.x * frontend::Atlas::kWidth);
+    const int y0 = static_cast<int>(s.uv_min.y * frontend::Atlas::kHeight);
+    for (int y = y0; y < y0 + frontend::SpriteSheet::kCell - 2; ++y)
+      for (int x = x0; x < x0 + frontend::SpriteSheet::kCell - 2; ++x)
+        covered +=
+            atlas.rgba[static_cast<std::size_t>((y * frontend::Atlas::kWidth + x) * 4 + 3)] > 128;
+    EXPECT_GT(covered, 200);
+    // Nothing overlaps the font rows or the white texel.
+    EXPECT_GE(y0, frontend::Atlas::kSpriteY);
+    EXPECT_LT(s.uv_max.y, atlas.white_uv().y);
+  }
+  for (const std::string& name : frontend::SpriteSheet::names())
+    EXPECT_TRUE(sheet.find(name)) << name;
+  EXPECT_EQ(sheet.find("HeadLights"), sheet.find("headlight"));
+  EXPECT_FALSE(sheet.find("no such sprite"));
+}
+
+}  // namespace
