@@ -297,6 +297,18 @@ TEST_F(RenderTest, MinimapShowsTheCityFromAboveWithItsMarkers) {
       << "the player's arrow at the centre";
 }
 
+TEST_F(RenderTest, ADialogAboveTheMinimapDimsItLikeEverythingElse) {
+  const Shot s = render("minimap_under_dialog", [](engine::Scene& sc) {
+    minimap_scene(sc);
+    fixture::dialog(sc, "Paused");
+  });
+  SKIP_WITHOUT_DISPLAY();
+  // The map's ground under the 60 % backdrop is no brighter than 45 % of
+  // its own green.
+  const glm::vec3 ground = s.mean(60.0f / 1280, 600.0f / 720, 90.0f / 1280, 630.0f / 720);
+  EXPECT_LT(ground.g, 0.45f * 200.0f);
+}
+
 class AdCardTest : public RenderTest {
  protected:
   void SetUp() override {
