@@ -38,6 +38,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       ->type_name("FILE");
   cli.add_option("--fps", o.fps, "Frames per second of game time in headless runs (default 60)")
       ->check(CLI::Range(10.0, 240.0));
+  cli.add_option("--monkey", o.monkey,
+                 "Play FRAMES frames at random, checking the game's invariants after each "
+                 "(headless; --seed chooses the play)")
+      ->type_name("FRAMES")
+      ->check(CLI::PositiveNumber);
   cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");
 
   try {

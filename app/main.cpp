@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   if (options->content_dir.empty())
     options->content_dir = content::default_content_dir(argv[0]).string();
 
+  if (options->monkey > 0) options->headless = true;
   if (!options->headless) {
     const int window = app::play_in_window(*options);
     if (window != app::kNoWindow) return window;

@@ -24,6 +24,7 @@ struct Options {
   std::string screenshot;
   double fps = 60.0;  // frames per second of game time in headless runs
   bool quiet = false;
+  long monkey = 0;  // frames of random play with invariant checks (--monkey); 0: none
 };
 
 // Parses "1-15", "4", "1-3,7,9-10" (1-based, inclusive) into 0-based

@@ -9,6 +9,11 @@
 #ifdef KERBSIDE_HAS_WINDOW
 #include "frontend/window.hpp"
 #endif
+#ifdef KERBSIDE_HAS_SOAK
+#include <iostream>
+
+#include "soak/monkey.hpp"
+#endif
 
 namespace app {
 
@@ -80,6 +85,16 @@ int play_headless(const Options& options) {
   if (!session) {
     std::fprintf(stderr, "%s", error.c_str());
     return 1;
+  }
+  if (options.monkey > 0) {
+#ifdef KERBSIDE_HAS_SOAK
+    session->start();
+    return soak::run_monkey(session->runtime(), options.monkey, static_cast<unsigned>(options.seed),
+                            std::cout);
+#else
+    std::fprintf(stderr, "kerbside: this build has no monkey\n");
+    return 1;
+#endif
   }
   scenes::AutoplayOptions ao;
   ao.levels = options.autoplay;

@@ -24,7 +24,10 @@ void register_walkable(engine::Scene& scene, const std::vector<WalkableQuad>& qu
 engine::Ref<engine::NavMeshAgent> add_walking_agent(engine::GameObject& passenger) {
   auto& agent = passenger.add_component<engine::NavMeshAgent>();
   agent.speed = 1.6f;
-  agent.stopping_distance = 0.3f;
+  // Walk right onto the seat or spot: an agent halted at a stopping distance
+  // sits a rounding error either side of it, and the arrival test needs it
+  // not to be farther.
+  agent.stopping_distance = 0.0f;
   return &agent;
 }
 

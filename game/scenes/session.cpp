@@ -46,7 +46,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& o, std::string* err
   engine::Runtime& rt = *s->runtime_;
   rt.random().seed(o.seed);
   rt.log().set_echo(o.echo_log);
-  rt.log().set_capture(false);
+  rt.log().set_capture(o.capture_log);
   if (!o.log_file.empty()) {
     std::string why;
     if (!rt.log().open_file(o.log_file.string(), &why)) {

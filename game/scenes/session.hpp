@@ -25,6 +25,7 @@ struct SessionOptions {
   std::uint64_t seed = 1;
   std::filesystem::path log_file;  // empty: none
   bool echo_log = true;            // the game's log lines on stderr
+  bool capture_log = false;        // keep them in memory (tests read them)
   NetworkMode network = NetworkMode::Auto;
   AdsMode ads = AdsMode::Finished;
   bool launch_urls = false;  // open outbound links in a browser (window runs)

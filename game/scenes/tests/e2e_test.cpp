@@ -1,0 +1,134 @@
+// The whole game, played headless by the automated driver from the menu.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/runtime.hpp"
+#include "game/bus/bus_passanger.hpp"
+#include "game/mission/game_controller.hpp"
+#include "game/mission/mission_handler.hpp"
+#include "game/scenes/autoplay.hpp"
+#include "game/scenes/session.hpp"
+
+namespace {
+
+std::filesystem::path content_dir() {
+  const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
+  return std::filesystem::path(src ? src : ".") / "content";
+}
+
+// Seconds on a "mm:ss" clock.
+int clock_seconds(const std::string& t) {
+  const auto colon = t.find(':');
+  if (colon == std::string::npos) return -1;
+  return std::stoi(t.substr(0, colon)) * 60 + std::stoi(t.substr(colon + 1));
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Navmesh tiles go to a cache of the test's own, not the user's.
+    const auto cache = std::filesystem::temp_directory_path() / "kerbside_e2e_navcache";
+    setenv("KERBSIDE_NAV_CACHE", cache.c_str(), 1);
+  }
+
+  std::unique_ptr<scenes::Session> open(scenes::NetworkMode network, scenes::AdsMode ads,
+                                        std::uint64_t seed) {
+    scenes::SessionOptions o;
+    o.content_dir = content_dir();
+    o.seed = seed;
+    o.echo_log = false;
+    o.capture_log = true;
+    o.network = network;
+    o.ads = ads;
+    std::string error;
+    auto s = scenes::Session::open(o, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  }
+
+  static scenes::AutoplayResult play(scenes::Session& s, int first, int last) {
+    scenes::AutoplayOptions a;
+    for (int i = first; i <= last; ++i) a.levels.push_back(i);
+    s.start();
+    scenes::Autoplay driver(s, a);
+    return driver.run();
+  }
+};
+
+TEST_F(EndToEnd, EveryLevelOfflineWithTimeLeft) {
+  auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 11);
+  ASSERT_TRUE(s);
+  const auto r = play(*s, 0, 14);
+  ASSERT_TRUE(r.all_completed(15))
+      << scenes::summary_line(r, 15) << "\n"
+      << (r.levels.empty() ? "" : scenes::progress_line(r.levels.back()));
+  int next = 0, menu = 0;
+  for (const auto& l : r.levels) {
+    SCOPED_TRACE(scenes::progress_line(l));
+    EXPECT_GT(clock_seconds(l.time_left), 0);
+    EXPECT_EQ(l.fare, s->content().levels[static_cast<std::size_t>(l.level)].fair);
+    next += l.left_by == "Next";
+    menu += l.left_by == "Menu";
+  }
+  // Both ways on from a completed level were taken.
+  EXPECT_GT(next, 0);
+  EXPECT_GT(menu, 0);
+  // Every level unlocked, the last one included.
+  EXPECT_EQ(s->runtime().prefs().get_int("LevelLocked"), 15);
+  // The tutorial ends in its own dialog; the other fourteen in the mission's.
+  EXPECT_EQ(s->runtime().log().count("mission complete--"), 14);
+
+  // The last level's riders got off where they were going and stand there
+  // (the last ones leave the bus as the doors close: give them time to walk).
+  for (int i = 0; i < 900; ++i) s->runtime().step(1.0 / 60.0);
+  auto* gc = s->runtime().scene()->find_component<GameController>();
+  ASSERT_NE(gc, nullptr);
+  auto* route = gc->levels[14]->get_component<MissionHandler>();
+  ASSERT_NE(route, nullptr);
+  const content::Level& level = s->content().levels[14];
+  for (std::size_t i = 0; i < route->passanger.size(); ++i) {
+    engine::GameObject* p = route->passanger[i].get();
+    ASSERT_NE(p, nullptr);
+    auto* rider = p->get_component<BusPassanger>();
+    SCOPED_TRACE(p->name() + " bound for " + rider->dropStop);
+    const content::LevelStop* drop = nullptr;
+    for (const auto& stop : level.stops)
+      if (stop.instance_name() == rider->dropStop) drop = &stop;
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(p->parent(), nullptr);
+    EXPECT_TRUE(rider->anim->get_bool("Idle"));
+    EXPECT_FALSE(rider->isToWalk);
+    EXPECT_LT(glm::distance(p->position(), drop->placeholder.position), 20.0f);
+  }
+}
+
+TEST_F(EndToEnd, OnlineWithAdvertsOnEveryCompletion) {
+  auto s = open(scenes::NetworkMode::Online, scenes::AdsMode::Finished, 5);
+  ASSERT_TRUE(s);
+  const auto r = play(*s, 0, 3);
+  ASSERT_TRUE(r.all_completed(4)) << scenes::summary_line(r, 4);
+  const engine::Log& log = s->runtime().log();
+  // Levels 2 to 4 end in the mission complete dialog, each behind an interstitial.
+  EXPECT_EQ(log.count("mission complete--"), 3);
+  EXPECT_GE(log.count("HandleInterstitialOpened event received"), 3);
+  EXPECT_EQ(s->runtime().prefs().get_int("LevelLocked"), 4);
+}
+
+TEST_F(EndToEnd, SameSeedSameRun) {
+  scenes::AutoplayResult runs[2];
+  for (auto& run : runs) {
+    auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 3);
+    ASSERT_TRUE(s);
+    run = play(*s, 0, 2);
+  }
+  ASSERT_EQ(runs[0].levels.size(), runs[1].levels.size());
+  EXPECT_EQ(runs[0].frames, runs[1].frames);
+  for (std::size_t i = 0; i < runs[0].levels.size(); ++i) {
+    EXPECT_EQ(scenes::progress_line(runs[0].levels[i]), scenes::progress_line(runs[1].levels[i]));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// What the assembled scenes and templates hold: the objects, widgets and
+// references the game's components expect to find.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/nav/nav_mesh.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/bus/bus_controller.hpp"
+#include "game/dialogs/how_to_play.hpp"
+#include "game/menu/main_menu.hpp"
+#include "game/mission/game_controller.hpp"
+#include "game/mission/mission_handler.hpp"
+#include "game/scenes/game_scenes.hpp"
+#include "game/scenes/scene_parts.hpp"
+#include "game/scenes/session.hpp"
+#include "game/scenes/templates.hpp"
+#include "game/state/game_manager.hpp"
+#include "packages/minimap/minimap.hpp"
+#include "packages/traffic/road_graph.hpp"
+#include "packages/traffic/traffic_spawner.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
+
+namespace {
+
+using engine::GameObject;
+
+class Scenes : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto cache = std::filesystem::temp_directory_path() / "kerbside_scenes_navcache";
+    setenv("KERBSIDE_NAV_CACHE", cache.c_str(), 1);
+    scenes::SessionOptions o;
+    const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
+    o.content_dir = std::filesystem::path(src ? src : ".") / "content";
+    o.echo_log = false;
+    o.network = scenes::NetworkMode::Offline;
+    std::string error;
+    session = scenes::Session::open(o, &error);
+    ASSERT_TRUE(session) << error;
+  }
+  engine::Runtime& rt() { return session->runtime(); }
+  const content::Content& content() { return session->content(); }
+  engine::Scene& load(const char* name) { return rt().load_scene_now(name); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) rt().step(1.0 / 60.0);
+  }
+  GameObject* find(const std::string& name) { return rt().scene()->find(name, true); }
+  bool tap(const std::string& button) {
+    return rt().scene()->service<engine::EventSystem>().tap(button);
+  }
+  std::unique_ptr<scenes::Session> session;
+};
+
+TEST_F(Scenes, GameplayControllerHasEveryReference) {
+  load(scenes::kGameplayScene);
+  auto* gc = rt().scene()->find_component<GameController>(true);
+  ASSERT_NE(gc, nullptr);
+  EXPECT_EQ(gc->game_object().name(), "GameController");
+  const std::pair<const char*, bool> refs[] = {
+      {"adspanel", bool(gc->adspanel)},
+      {"trafficSpwaner", bool(gc->trafficSpwaner)},
+      {"blackImage", bool(gc->blackImage)},
+      {"carCamera", bool(gc->carCamera)},
+      {"missionCompleteDialog", bool(gc->missionCompleteDialog)},
+      {"missionFailedDialog", bool(gc->missionFailedDialog)},
+      {"mapCanvasController", bool(gc->mapCanvasController)},
+      {"kivCam", bool(gc->kivCam)},
+      {"mission_time_text", bool(gc->mission_time_text)},
+      {"beepAudioSource", bool(gc->beepAudioSource)},
+      {"openDoorButton", bool(gc->openDoorButton)},
+      {"healthBar", bool(gc->healthBar)},
+      {"audioSource", bool(gc->audioSource)},
+      {"fuel_bar", bool(gc->fuel_bar)},
+      {"fuelFillingAudioSourc", bool(gc->fuelFillingAudioSourc)},
+      {"fuelDialog", bool(gc->fuelDialog)},
+      {"levelNumberAnimator", bool(gc->levelNumberAnimator)},
+      {"levelNumberText", bool(gc->levelNumberText)},
+      {"howToPlay", bool(gc->howToPlay)},
+      {"watchAdToRefillTankDialog", bool(gc->watchAdToRefillTankDialog)},
+      {"repairBusDialog", bool(gc->repairBusDialog)},
+      {"missionCompleteTimeText", bool(gc->missionCompleteTimeText)},
+      {"objectiveDialog", bool(gc->objectiveDialog)},
+  };
+  for (const auto& [name, set] : refs) EXPECT_TRUE(set) << name;
+  EXPECT_GE(gc->audioClips.size(), 12u);
+  EXPECT_TRUE(gc->fuelEnd.valid());
+  EXPECT_TRUE(gc->fuelWarning.valid());
+  // The tutorial's container is the parent of the tutorial's object.
+  ASSERT_TRUE(gc->howToPlay);
+  ASSERT_NE(gc->howToPlay->game_object().parent(), nullptr);
+  EXPECT_EQ(gc->howToPlay->game_object().parent()->name(), "Tutorial");
+}
+
+TEST_F(Scenes, LevelsCarryTheirRoutes) {
+  load(scenes::kGameplayScene);
+  auto* gc = rt().scene()->find_component<GameController>(true);
+  ASSERT_NE(gc, nullptr);
+  ASSERT_EQ(gc->levels.size(), 15u);
+  ASSERT_EQ(gc->busStartingPosition.size(), 15u);
+  for (std::size_t i = 0; i < 15; ++i) {
+    SCOPED_TRACE("level index " + std::to_string(i));
+    const content::Level& l = content().levels[i];
+    GameObject* level = gc->levels[i].get();
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(level->active_self());
+    auto* route = level->get_component<MissionHandler>();
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->passanger.size(), l.passengers.size());
+    EXPECT_EQ(route->passanger_pos.size(), l.passengers.size());
+    ASSERT_EQ(route->busstops.size(), l.stops.size());
+    ASSERT_EQ(route->busstops_pos.size(), l.stops.size());
+    ASSERT_EQ(route->stopTimer.size(), l.stops.size());
+    for (std::size_t k = 0; k < l.stops.size(); ++k) {
+      ASSERT_NE(route->busstops[k], nullptr);
+      EXPECT_EQ(route->busstops[k]->name, l.stops[k].template_name);
+      EXPECT_EQ(route->busstops_pos[k]->child_count(), 5u);
+    }
+    EXPECT_EQ(route->last_stop, l.last_stop);
+    EXPECT_EQ(route->fair, l.fair);
+    EXPECT_EQ(route->missionMinutes, l.minutes);
+    EXPECT_EQ(route->missionSeconds, l.seconds);
+    // The first two children mark the first two stops (the tutorial's arrow).
+    for (std::size_t k = 0; k < 2; ++k) {
+      GameObject* marker = level->child(k);
+      ASSERT_NE(marker, nullptr);
+      const glm::vec3 stop = l.stops[std::min(k, l.stops.size() - 1)].placeholder.position;
+      EXPECT_LT(glm::distance(glm::vec2(marker->position().x, marker->position().z),
+                              glm::vec2(stop.x, stop.z)),
+                0.01f);
+    }
+    EXPECT_LT(glm::distance(gc->busStartingPosition[i]->position(), l.start.position), 0.01f);
+  }
+}
+
+// Dialog buttons are named as the dialogs' handlers expect them.
+TEST_F(Scenes, DialogButtonsCarryTheirHandlersNames) {
+  struct Case {
+    const char* scene;
+    const char* dialog;
+    std::vector<std::string> buttons;
+  };
+  const Case cases[] = {
+      {scenes::kGameplayScene, "MissionCompleteDialog", {"Restart", "Menu", "Garage", "Next"}},
+      {scenes::kGameplayScene, "MissionFailedDialog", {"Restart", "Menu", "RateUs"}},
+      {scenes::kGameplayScene, "FuelDialog", {"Plus", "Minus", "Fill", "Cancel", "FreeCash"}},
+      {scenes::kGameplayScene, "PauseDialog", {"Resume", "Restart", "Home"}},
+      {scenes::kGameplayScene, "SettingsDialog", {"Steering", "Buttons", "Accelerometer", "OK"}},
+      {scenes::kGameplayScene, "NewBusNotification", {"UnLockBus", "Close"}},
+      {scenes::kGameplayScene, "RewardedAdDialog", {"WatchVideo", "CloseRewarded"}},
+      {scenes::kGameplayScene, "HUD", {"OpenDoor", "HeadLights", "Pause", "MapButton"}},
+      {scenes::kMenuScene, "ControlsSelector", {"Tilt", "Steer", "Buttons", "OK"}},
+      {scenes::kMenuScene,
+       "MenuButtons",
+       {"PlayButton", "FreeCashButton", "RateUsButton", "MoreAppsButton", "PrivacyPolicyButton"}},
+      {scenes::kMenuScene,
+       "BusSelection",
+       {"NextBusButton", "LastBusButton", "BuyButton", "SelectButton", "GarageBackButton"}},
+      {scenes::kMenuScene,
+       "LevelSelection",
+       {"LoadGameButton", "LevelBackButton", "Level1", "Level15"}},
+      {scenes::kMenuScene, "ExitDialog", {"YesButton", "NoButton"}},
+  };
+  for (const auto& c : cases) {
+    load(c.scene);
+    GameObject* dialog = find(c.dialog);
+    ASSERT_NE(dialog, nullptr) << c.dialog;
+    for (const auto& b : c.buttons) {
+      GameObject* button = dialog->find_descendant(b);
+      ASSERT_NE(button, nullptr) << c.dialog << " / " << b;
+      EXPECT_NE(button->get_component<engine::Button>(), nullptr) << c.dialog << " / " << b;
+    }
+  }
+}
+
+TEST_F(Scenes, BothScenesShowTheCoinLabel) {
+  for (const char* name : {scenes::kMenuScene, scenes::kMenuAlias, scenes::kGameplayScene}) {
+    load(name);
+    frames(2);
+    GameObject* label = find("UserEarningText");
+    ASSERT_NE(label, nullptr) << name;
+    auto* text = label->get_component<engine::Text>();
+    ASSERT_NE(text, nullptr) << name;
+    EXPECT_EQ(text->text, std::to_string(rt().prefs().get_int("UserEarning"))) << name;
+  }
+}
+
+TEST_F(Scenes, MenuHoldsTheGarageAndTheLevels) {
+  load(scenes::kMenuScene);
+  auto* menu = rt().scene()->find_component<MainMenu>(true);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->menu_buses.size(), 6u);
+  ASSERT_EQ(menu->bus_prizes.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(menu->menu_buses[k]->name(), "KivBus" + std::to_string(k + 1));
+    EXPECT_EQ(menu->bus_prizes[k], content().buses[k].price);
+  }
+  ASSERT_EQ(menu->game_levels.size(), 15u);
+  for (std::size_t i = 0; i < 15; ++i) {
+    GameObject* lock = menu->game_levels[i]->find_child("Locked");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->active_self(), i > 0);
+    EXPECT_EQ(menu->game_levels[i]->get_component<engine::Button>()->enabled(), i == 0);
+  }
+  const std::pair<const char*, bool> refs[] = {
+      {"level_selection", bool(menu->level_selection)},
+      {"bus_selection", bool(menu->bus_selection)},
+      {"buy_bus_button", bool(menu->buy_bus_button)},
+      {"black_image", bool(menu->black_image)},
+      {"menu_buttons", bool(menu->menu_buttons)},
+      {"locked_label", bool(menu->locked_label)},
+      {"select_bus_button", bool(menu->select_bus_button)},
+      {"loading_screen", bool(menu->loading_screen)},
+      {"exit_dialog", bool(menu->exit_dialog)},
+      {"earning_text", bool(menu->earning_text)},
+      {"bus_prize_text", bool(menu->bus_prize_text)},
+      {"exitBackground", bool(menu->exitBackground)},
+      {"audio_source", bool(menu->audio_source)},
+      {"mainBackGround", bool(menu->mainBackGround)},
+      {"veltoRewadedAdDialog", bool(menu->veltoRewadedAdDialog)},
+      {"inSufficientCashDialog", bool(menu->inSufficientCashDialog)},
+  };
+  for (const auto& [name, set] : refs) EXPECT_TRUE(set) << name;
+}
+
+TEST_F(Scenes, BusTemplatesFollowTheContent) {
+  load(scenes::kGameplayScene);
+  for (const auto& bus : content().buses) {
+    SCOPED_TRACE(bus.name);
+    const engine::Template* t = rt().find_template(scenes::bus_template_path(bus.name));
+    ASSERT_NE(t, nullptr);
+    GameObject* o;
+    {
+      auto guard = rt().scene()->building();
+      o = &rt().instantiate(*t, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    }
+    EXPECT_EQ(o->name(), bus.name + "(Clone)");
+    EXPECT_EQ(o->tag(), "Bus");
+    auto* ctl = o->get_component<BusController>();
+    ASSERT_NE(ctl, nullptr);
+    EXPECT_EQ(ctl->seats.size(), static_cast<std::size_t>(bus.seats));
+    EXPECT_TRUE(ctl->anim);
+    ASSERT_TRUE(ctl->headsLight);
+    EXPECT_FALSE(ctl->headsLight->active_self());
+    GameObject* arrow = o->find_child("GuideArrow");
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FALSE(arrow->active_self());
+    EXPECT_NE(o->get_component<engine::Rigidbody>(), nullptr);
+    auto* drive = o->get_component<vehicle::VehicleController>();
+    ASSERT_NE(drive, nullptr);
+    EXPECT_FLOAT_EQ(drive->stats.max_speed, bus.driving.top_speed);
+    for (const auto& seat : ctl->seats) EXPECT_TRUE(seat->is_descendant_of(*o));
+    rt().scene()->destroy(*o);
+  }
+}
+
+TEST_F(Scenes, StopTemplatesHaveZoneBaysCameraAndMarker) {
+  load(scenes::kGameplayScene);
+  for (const auto& stop : content().stops) {
+    SCOPED_TRACE(stop.name);
+    const engine::Template* t = rt().find_template(scenes::stop_template_path(stop.name));
+    ASSERT_NE(t, nullptr);
+    GameObject* o;
+    {
+      auto guard = rt().scene()->building();
+      o = &rt().instantiate(*t, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    }
+    EXPECT_EQ(o->name(), stop.name + "(Clone)");
+    EXPECT_EQ(o->tag(), "BusStation");
+    auto* zone = o->get_component<engine::BoxCollider>();
+    ASSERT_NE(zone, nullptr);
+    EXPECT_TRUE(zone->is_trigger);
+    EXPECT_NE(o->get_component<minimap::MapMarker>(), nullptr);
+    for (int k = 1; k <= 6; ++k)
+      EXPECT_NE(o->find_child("BusPos" + std::to_string(k)), nullptr) << k;
+    EXPECT_NE(o->find_child("CameraPosition"), nullptr);
+    rt().scene()->destroy(*o);
+  }
+}
+
+TEST_F(Scenes, CityHasItsVolumesLightsAndTraffic) {
+  load(scenes::kGameplayScene);
+  engine::Scene& s = *rt().scene();
+  EXPECT_EQ(s.find_all_with_tag("FuelStation").size(), content().city.fuel_stations.size());
+  EXPECT_EQ(s.find_all_with_tag("Water").size(), content().city.water.size());
+  for (GameObject* o : s.find_all_with_tag("FuelStation")) {
+    auto* c = o->get_component<engine::BoxCollider>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->is_trigger);
+  }
+  std::size_t walkers = 0;
+  for (GameObject* o : s.find_all_with_tag("Pedestrain"))
+    walkers += o->get_component<engine::Collider>() != nullptr;
+  for (GameObject* o : s.find_all_with_tag("FemalePedestrain"))
+    walkers += o->get_component<engine::Collider>() != nullptr;
+  EXPECT_GE(walkers, content().city.walkers.size());
+  auto* spawner = s.find_component<traffic::TrafficSpawner>(true);
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_TRUE(spawner->roads);
+  EXPECT_EQ(spawner->roads->signals.size(), 2 * content().city.traffic_lights.size());
+  EXPECT_GT(spawner->roads->lanes.size(), 2 * content().city.roads.edges.size());
+}
+
+// Passengers can walk from where they wait to the bus in the bay and from
+// the bus to where they stand at their drop stop.
+TEST_F(Scenes, WalkableGroundJoinsWaitingPointsBaysAndSpots) {
+  load(scenes::kGameplayScene);
+  auto& nav = rt().scene()->service<engine::NavMeshWorld>();
+  for (const int index : {0, 9, 14}) {
+    const content::Level& l = content().levels[static_cast<std::size_t>(index)];
+    SCOPED_TRACE(l.file);
+    const content::Passenger& p = l.passengers.front();
+    const content::LevelStop* pick = nullptr;
+    for (const auto& stop : l.stops)
+      if (stop.instance_name() == p.pickStop) pick = &stop;
+    ASSERT_NE(pick, nullptr);
+    auto to_bay = nav.find_path(p.waiting.position, pick->placeholder.position);
+    ASSERT_TRUE(to_bay);
+    EXPECT_TRUE(to_bay->complete);
+    const content::LevelStop& last = l.stops.back();
+    const glm::vec3 spot =
+        last.placeholder.position +
+        glm::vec3(glm::angleAxis(glm::radians(last.placeholder.yaw), glm::vec3(0, 1, 0)) *
+                  last.spots[0]);
+    auto to_spot = nav.find_path(last.placeholder.position, spot);
+    ASSERT_TRUE(to_spot);
+    EXPECT_TRUE(to_spot->complete);
+  }
+}
+
+TEST_F(Scenes, TutorialOpensTheControlsThenTurnsTheArrowOn) {
+  GameManager::Instance().mission_no = 0;
+  load(scenes::kGameplayScene);
+  frames(2);
+  GameObject* settings = find("SettingsDialog");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_FALSE(settings->active_self());
+  frames(120);  // the first part of the animation
+  ASSERT_TRUE(settings->active_in_hierarchy());
+  auto* gc = rt().scene()->find_component<GameController>();
+  ASSERT_TRUE(gc && gc->bus);
+  GameObject* arrow = gc->bus->find_child("GuideArrow");
+  ASSERT_NE(arrow, nullptr);
+  frames(120);  // the animation waits for the dialog
+  EXPECT_FALSE(arrow->active_self());
+  EXPECT_TRUE(tap("Buttons"));
+  EXPECT_TRUE(tap("OK"));
+  EXPECT_FALSE(settings->active_self());
+  frames(60);
+  EXPECT_TRUE(arrow->active_self());
+  EXPECT_TRUE(GameManager::Instance().isHowToPlay);
+}
+
+TEST(DoorMotion, PanelsFollowTheDoorParameter) {
+  engine::Runtime rt;
+  rt.register_scene("t", [](engine::Scene&) {});
+  engine::Scene& s = rt.load_scene_now("t");
+  GameObject* panel;
+  scenes::DoorMotion* doors;
+  engine::Animator* anim;
+  {
+    auto guard = s.building();
+    auto& bus = s.create("Bus");
+    anim = &bus.add_component<engine::Animator>();
+    panel = &s.create("Door", &bus);
+    panel->set_local_position({1.3f, 1.5f, 4.0f});
+    doors = &bus.add_component<scenes::DoorMotion>();
+    doors->anim = anim;
+    doors->panels.push_back(panel);
+    doors->closed.push_back(panel->local_position());
+    doors->slides.push_back({0, 0, 0.9f});
+    doors->open_seconds = 0.5f;
+  }
+  anim->set_bool("DoorOpen", true);
+  for (int i = 0; i < 15; ++i) rt.step(1.0 / 60.0);  // a quarter second: half open
+  EXPECT_NEAR(doors->openness(), 0.5f, 0.05f);
+  for (int i = 0; i < 30; ++i) rt.step(1.0 / 60.0);
+  EXPECT_NEAR(panel->local_position().z, 4.9f, 1e-4f);
+  anim->set_bool("DoorOpen", false);
+  for (int i = 0; i < 40; ++i) rt.step(1.0 / 60.0);
+  EXPECT_NEAR(panel->local_position().z, 4.0f, 1e-4f);
+}
+
+}  // namespace
