@@ -60,9 +60,11 @@ int play_in_window(const Options& options) {
     return 1;
   }
   session->start();
-  frontend::WindowSettings w;
+  frontend::WindowOptions w;
+  w.runtime = &session->runtime();
   w.screenshot = options.screenshot;
-  const int rc = frontend::run_window(session->runtime(), w);
+  if (!options.screenshot.empty()) w.frames = 120;
+  const int rc = frontend::run_window(w);
   if (rc == frontend::kNoDisplay) {
     std::fprintf(stderr, "kerbside: no display to open a window on; playing the headless demo\n");
     return kNoWindow;
