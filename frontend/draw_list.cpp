@@ -100,7 +100,9 @@ struct Gather {
   const Frustum frustum;
   DrawList& out;
   bool lights;
+  bool night;
   std::vector<std::pair<float, PointLight>> found_lights;
+  std::vector<std::pair<float, Instance>> sorted_opaque[kShapeCount];
   std::vector<std::pair<float, Instance>> sorted_transparent[kShapeCount];
 
   void visit(const engine::GameObject& o, const glm::mat4& parent_world,
@@ -134,6 +136,7 @@ struct Gather {
 
   void add_light(const engine::Light& l, const glm::mat4& world) {
     if (l.intensity <= 0.0f || l.range <= 0.0f) return;
+    if (!night && l.spot_angle <= 0.0f) return;
     PointLight p;
     p.position = glm::vec3(world[3]);
     p.direction = glm::normalize(glm::vec3(world[2]));
@@ -142,7 +145,7 @@ struct Gather {
     p.cos_outer =
         l.spot_angle > 0.0f ? std::cos(glm::radians(std::min(l.spot_angle, 179.0f) * 0.5f)) : -1.0f;
     const float d = glm::length(p.position - view.position) - p.range;
-    if (d > view.far_clip) return;
+    if (d > view.far_clip || !frustum.sphere_visible(p.position, p.range)) return;
     found_lights.emplace_back(d, p);
   }
 
@@ -213,7 +216,8 @@ struct Gather {
       const float d = glm::dot(centre - view.position, view.forward);
       sorted_transparent[shape].emplace_back(d, inst);
     } else {
-      out.opaque[shape].push_back(inst);
+      sorted_opaque[shape].emplace_back(glm::dot(centre - view.position, view.forward) - radius,
+                                        inst);
     }
   }
 };
@@ -224,11 +228,24 @@ void build_draw_list(const engine::Scene& scene, const Animation& animation, con
                      DrawList& out, bool gather_lights) {
   out.clear();
   out.view = view;
-  Gather g{animation, view, Frustum::from(view.projection * view.view), out, gather_lights, {}, {}};
+  Gather g{animation,
+           view,
+           Frustum::from(view.projection * view.view),
+           out,
+           gather_lights,
+           scene.render_settings().night,
+           {},
+           {},
+           {}};
   const glm::mat4 identity(1.0f);
   for (const engine::GameObject* root : scene.roots())
     g.visit(*root, identity, identity, nullptr, identity);
   for (int s = 0; s < kShapeCount; ++s) {
+    // Near to far, so the depth test spares the shading of hidden pixels.
+    auto& o = g.sorted_opaque[s];
+    std::sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.opaque[s].reserve(o.size());
+    for (auto& [d, inst] : o) out.opaque[s].push_back(inst);
     auto& v = g.sorted_transparent[s];
     std::stable_sort(v.begin(), v.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -57,11 +57,13 @@ struct FrameStats {
 };
 
 struct DrawList {
-  static constexpr int kMaxLights = 8;
+  static constexpr int kMaxLights = 4;
   View view;
   std::array<std::vector<Instance>, kShapeCount> opaque;
   std::array<std::vector<Instance>, kShapeCount> transparent;  // far to near
-  std::vector<PointLight> lights;                              // nearest kMaxLights to the camera
+  // The nearest kMaxLights lamps whose reach the camera sees. By day only
+  // spot lights (headlights) count: the sun drowns a street lamp.
+  std::vector<PointLight> lights;
   FrameStats stats;
   std::vector<std::string> unknown_textures;  // names no texture answers to
 

@@ -82,9 +82,9 @@ uniform vec2 u_fog;
 uniform float u_night;
 uniform float u_opaque;
 uniform int u_light_count;
-uniform vec4 u_light_pos[8];
-uniform vec4 u_light_dir[8];
-uniform vec3 u_light_color[8];
+uniform vec4 u_light_pos[4];
+uniform vec4 u_light_dir[4];
+uniform vec3 u_light_color[4];
 in vec4 v_color;
 in vec3 v_uv;
 in vec3 v_light;
@@ -99,7 +99,7 @@ void main() {
   vec3 light = v_light;
   // Opaque textures mark what glows at night (lit windows) in their alpha;
   // every window cell draws its own chance of being lit.
-  if (u_opaque > 0.5) {
+  if (u_opaque > 0.5 && u_night > 0.5) {
     float cell = fract(sin(dot(floor(v_uv.xy), vec2(12.9898, 78.233))) * 43758.5453);
     float lit = (1.0 - tex.a) * u_night * step(0.45, cell);
     base = vec4(mix(base.rgb, vec3(1.0, 0.85, 0.55), lit), 1.0);

@@ -190,6 +190,7 @@ TEST_F(SceneFixture, ChoosesMainCameraThenDepthAndSkipsDisabledOnes) {
 }
 
 TEST_F(SceneFixture, LightsNearestFirstAndOnlyWhileActive) {
+  scene_->render_settings().night = true;
   for (int i = 0; i < 12; ++i) {
     auto guard = scene_->building();
     engine::GameObject& o = scene_->create("lamp" + std::to_string(i));
@@ -203,6 +204,24 @@ TEST_F(SceneFixture, LightsNearestFirstAndOnlyWhileActive) {
   scene_->find("lamp11")->set_active(false);
   frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
   EXPECT_FLOAT_EQ(list_.lights[0].position.z, 20.0f);
+  // Behind the camera, out of reach: not a light of this view.
+  scene_->find("lamp10")->set_local_position({0, 3, -30});
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_FLOAT_EQ(list_.lights[0].position.z, 30.0f);
+  // By day the street lamps are off; a headlight (a spot) still shines.
+  scene_->render_settings().night = false;
+  scene_->find("lamp0")->get_component<engine::Light>()->spot_angle = 60.0f;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  ASSERT_EQ(list_.lights.size(), 1u);
+  EXPECT_FLOAT_EQ(list_.lights[0].position.z, 120.0f);
+}
+
+TEST_F(SceneFixture, OpaqueMeshesAreDrawnNearToFar) {
+  for (float z : {50.0f, 10.0f, 30.0f}) box("box", {0, 0, z});
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  ASSERT_EQ(list_.opaque[0].size(), 3u);
+  EXPECT_FLOAT_EQ(list_.opaque[0][0].row2.w, 10.0f);
+  EXPECT_FLOAT_EQ(list_.opaque[0][2].row2.w, 50.0f);
 }
 
 TEST_F(SceneFixture, DoorsSlideOpenFromTheAnimatorAndFreezeWhenItIsDisabled) {
