@@ -204,9 +204,10 @@ void build_traffic_lights(engine::Scene& scene, const content::Content& content)
     auto& root = scene.create(group.name);
     root.set_position(at(p));
     auto& cycle = root.add_component<TrafficLightSystem>();
-    // Poles at the four corners; north-south poles face the z roads.
-    const glm::vec2 corners[] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-    for (int k = 0; k < 4; ++k) {
+    // Two poles on opposite corners, each with a head for the z roads and
+    // one for the x roads.
+    const glm::vec2 corners[] = {{1, 1}, {-1, -1}};
+    for (int k = 0; k < 2; ++k) {
       const glm::vec2 c = corners[k] * (half + 1.0f);
       mesh(scene, &root, group.name + "Pole" + std::to_string(k), MeshShape::Cylinder,
            {0.15f, 4.0f, 0.15f}, at(c, 2.0f), {0.2f, 0.2f, 0.22f, 1.0f});
@@ -218,8 +219,9 @@ void build_traffic_lights(engine::Scene& scene, const content::Content& content)
       const bool north_south = (set / 2) % 2 == 0;
       const bool amber = set % 2 == 1;
       for (int k = 0; k < 4; ++k) {
-        const bool pole_ns = k < 2;
-        const glm::vec2 c = corners[k] * (half + 1.0f);
+        const bool pole_ns = k % 2 == 0;
+        const glm::vec2 c =
+            corners[k / 2] * (half + 1.0f) + (pole_ns ? glm::vec2(0, 0.25f) : glm::vec2(0.25f, 0));
         glm::vec4 color{0.9f, 0.1f, 0.1f, 1.0f};
         float y = 4.2f;
         if (pole_ns == north_south) {

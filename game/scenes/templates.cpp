@@ -38,14 +38,18 @@ vehicle::VehicleStats stats_of(const content::Bus& bus) {
 
 engine::GameObject& figure(engine::Scene& scene, engine::GameObject* parent,
                            const std::string& name, bool female, const glm::vec3& clothes) {
+  // Two primitives: the body on the figure's own object, the head above it
+  // (kept few: a level holds many figures).
   auto& root = scene.create(name, parent);
+  auto& body = root.add_component<engine::MeshRenderer>();
+  body.shape = MeshShape::Capsule;
+  body.size = {0.5f, 1.25f, 0.35f};
+  body.offset = {0, 0.75f, 0};
+  body.material.color = rgba(clothes);
   const glm::vec4 skin{0.86f, 0.7f, 0.58f, 1.0f};
-  mesh(scene, &root, name + "Body", MeshShape::Capsule, {0.5f, 1.25f, 0.35f}, {0, 0.75f, 0},
-       rgba(clothes));
-  mesh(scene, &root, name + "Head", MeshShape::Sphere, glm::vec3(0.26f), {0, 1.55f, 0}, skin);
-  if (female)
-    mesh(scene, &root, name + "Hair", MeshShape::Sphere, {0.3f, 0.22f, 0.3f}, {0, 1.64f, -0.03f},
-         {0.35f, 0.2f, 0.1f, 1.0f});
+  const glm::vec4 hair{0.35f, 0.2f, 0.1f, 1.0f};
+  mesh(scene, &root, name + "Head", MeshShape::Sphere, glm::vec3(female ? 0.3f : 0.26f),
+       {0, 1.56f, 0}, female ? glm::mix(skin, hair, 0.35f) : skin);
   root.add_component<engine::Animator>();
   return root;
 }
