@@ -21,8 +21,10 @@ void UnderWater::Start() {
 void UnderWater::Update() {
   const float h = game_object().position().y;
   const float level = static_cast<float>(underwaterLevel);
-  engine::Camera* cam = MainCamera();
+  // The camera is looked up only when the look switches: a scene-wide search
+  // every frame costs more than the rest of the frame's game code.
   if (h < level && justOnce) {
+    engine::Camera* cam = MainCamera();
     set(outWaterEnvoirnment, false);
     set(underWaterEnvoirnment, true);
     if (cam) {
@@ -32,6 +34,7 @@ void UnderWater::Update() {
     justOnce = false;
     justOnce2 = true;
   } else if (h >= level && justOnce2) {
+    engine::Camera* cam = MainCamera();
     set(outWaterEnvoirnment, true);
     set(underWaterEnvoirnment, false);
     justOnce = true;
