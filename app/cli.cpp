@@ -40,7 +40,8 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       ->check(CLI::Range(10.0, 240.0));
   cli.add_option("--monkey", o.monkey,
                  "Play FRAMES frames at random, checking the game's invariants after each "
-                 "(headless; --seed chooses the play)")
+                 "(headless; --seed chooses the play; with --autoplay the driver plays and the "
+                 "monkey taps now and then)")
       ->type_name("FRAMES")
       ->check(CLI::PositiveNumber);
   cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");

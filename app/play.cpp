@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "soak/monkey.hpp"
+#include "soak/ride_along.hpp"
 #endif
 
 namespace app {
@@ -91,8 +92,14 @@ int play_headless(const Options& options) {
   if (options.monkey > 0) {
 #ifdef KERBSIDE_HAS_SOAK
     session->start();
-    return soak::run_monkey(session->runtime(), options.monkey, static_cast<unsigned>(options.seed),
-                            std::cout);
+    const auto seed = static_cast<unsigned>(options.seed);
+    // With levels to play, the driver plays them and the monkey rides along.
+    if (!options.autoplay.empty()) {
+      soak::RideAlongCounts counts;
+      return soak::run_ride_along(*session, options.autoplay, options.monkey, seed, std::cout,
+                                  counts);
+    }
+    return soak::run_monkey(session->runtime(), options.monkey, seed, std::cout);
 #else
     std::fprintf(stderr, "kerbside: this build has no monkey\n");
     return 1;

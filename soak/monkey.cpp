@@ -1,8 +1,6 @@
 #include "soak/monkey.hpp"
 
 #include <map>
-#include <random>
-#include <set>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -71,83 +69,73 @@ std::string check_invariants(engine::Runtime& rt) {
   return s;
 }
 
-namespace {
+MonkeyHand::MonkeyHand(engine::Runtime& rt, unsigned seed, Habits habits, MonkeyCounts& counts)
+    : rt_(rt), gen_(seed), habits_(habits), counts_(counts) {}
 
-class Monkey {
- public:
-  Monkey(engine::Runtime& rt, unsigned seed, MonkeyCounts& counts)
-      : rt_(rt), gen_(seed), counts_(counts) {}
-
-  // The monkey's choices for the coming frame.
-  void act() {
+void MonkeyHand::act() {
+  if (habits_.drives) {
     if (--hold_frames_ <= 0) new_controls();
     rt_.input().set_drive(drive_);
     rt_.input().set_tilt(tilt_);
-    if (chance(1.0 / 25.0)) tap_something();
-    if (chance(1.0 / 900.0)) {
-      rt_.input().press_back();
-      ++counts_.back_presses;
-    }
-    if (chance(1.0 / 3000.0)) jump_scene();
   }
-
- private:
-  bool chance(double p) { return std::bernoulli_distribution(p)(gen_); }
-  float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen_); }
-
-  void new_controls() {
-    hold_frames_ = std::uniform_int_distribution<int>(30, 300)(gen_);
-    drive_ = {};
-    drive_.steer = chance(0.4) ? 0.0f : uniform(-1.0f, 1.0f);
-    if (chance(0.65)) drive_.throttle = uniform(0.2f, 1.0f);
-    if (chance(0.15)) drive_.brake = uniform(0.2f, 1.0f);
-    if (chance(0.1)) drive_.reverse = uniform(0.2f, 1.0f);
-    drive_.handbrake = chance(0.05);
-    tilt_ = chance(0.5) ? 0.0f : uniform(-1.0f, 1.0f);
-    ++counts_.drive_changes;
+  if (chance(habits_.tap)) tap_something();
+  if (chance(habits_.back)) {
+    rt_.input().press_back();
+    ++counts_.back_presses;
   }
+  if (chance(habits_.scene_jump)) jump_scene();
+}
 
-  void tap_something() {
-    engine::Scene* scene = rt_.scene();
-    if (!scene) return;
-    auto* events = scene->find_service<engine::EventSystem>();
-    if (!events) return;
-    const auto buttons = events->clickable_buttons();
-    if (buttons.empty()) return;
-    const engine::Button* b =
-        buttons[std::uniform_int_distribution<std::size_t>(0, buttons.size() - 1)(gen_)];
-    const auto* rect = b->game_object().get_component<engine::RectTransform>();
-    if (!rect) return;
-    // Somewhere on the button, as a finger lands; what is drawn above it
-    // takes the tap, as it would from a player.
-    const engine::Rect r = rect->screen_rect();
-    const glm::vec2 at{r.min.x + r.size().x * uniform(0.1f, 0.9f),
-                       r.min.y + r.size().y * uniform(0.1f, 0.9f)};
-    rt_.input().push_pointer({engine::PointerEvent::Kind::Down, at, 0});
-    rt_.input().push_pointer({engine::PointerEvent::Kind::Up, at, 0});
-    ++counts_.taps;
-    if (tapped_.insert(b->game_object().name()).second) ++counts_.buttons_tapped;
-  }
+bool MonkeyHand::chance(double p) {
+  return p > 0.0 && std::bernoulli_distribution(p)(gen_);
+}
 
-  void jump_scene() {
-    std::vector<std::string> names;
-    for (const char* n : {scenes::kMenuScene, scenes::kMenuAlias, scenes::kGameplayScene})
-      if (rt_.has_scene(n)) names.push_back(n);
-    if (names.empty()) return;
-    rt_.load_scene(names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(gen_)]);
-    ++counts_.scene_jumps;
-  }
+float MonkeyHand::uniform(float lo, float hi) {
+  return std::uniform_real_distribution<float>(lo, hi)(gen_);
+}
 
-  engine::Runtime& rt_;
-  std::mt19937 gen_;
-  MonkeyCounts& counts_;
-  engine::DriveAxes drive_;
-  float tilt_ = 0.0f;
-  int hold_frames_ = 0;
-  std::set<std::string> tapped_;
-};
+void MonkeyHand::new_controls() {
+  hold_frames_ = std::uniform_int_distribution<int>(30, 300)(gen_);
+  drive_ = {};
+  drive_.steer = chance(0.4) ? 0.0f : uniform(-1.0f, 1.0f);
+  if (chance(0.65)) drive_.throttle = uniform(0.2f, 1.0f);
+  if (chance(0.15)) drive_.brake = uniform(0.2f, 1.0f);
+  if (chance(0.1)) drive_.reverse = uniform(0.2f, 1.0f);
+  drive_.handbrake = chance(0.05);
+  tilt_ = chance(0.5) ? 0.0f : uniform(-1.0f, 1.0f);
+  ++counts_.drive_changes;
+}
 
-}  // namespace
+void MonkeyHand::tap_something() {
+  engine::Scene* scene = rt_.scene();
+  if (!scene) return;
+  auto* events = scene->find_service<engine::EventSystem>();
+  if (!events) return;
+  const auto buttons = events->clickable_buttons();
+  if (buttons.empty()) return;
+  const engine::Button* b =
+      buttons[std::uniform_int_distribution<std::size_t>(0, buttons.size() - 1)(gen_)];
+  const auto* rect = b->game_object().get_component<engine::RectTransform>();
+  if (!rect) return;
+  // Somewhere on the button, as a finger lands; what is drawn above it
+  // takes the tap, as it would from a player.
+  const engine::Rect r = rect->screen_rect();
+  const glm::vec2 at{r.min.x + r.size().x * uniform(0.1f, 0.9f),
+                     r.min.y + r.size().y * uniform(0.1f, 0.9f)};
+  rt_.input().push_pointer({engine::PointerEvent::Kind::Down, at, 0});
+  rt_.input().push_pointer({engine::PointerEvent::Kind::Up, at, 0});
+  ++counts_.taps;
+  if (tapped_.insert(b->game_object().name()).second) ++counts_.buttons_tapped;
+}
+
+void MonkeyHand::jump_scene() {
+  std::vector<std::string> names;
+  for (const char* n : {scenes::kMenuScene, scenes::kMenuAlias, scenes::kGameplayScene})
+    if (rt_.has_scene(n)) names.push_back(n);
+  if (names.empty()) return;
+  rt_.load_scene(names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(gen_)]);
+  ++counts_.scene_jumps;
+}
 
 int run_monkey(engine::Runtime& rt, long frames, unsigned seed, std::ostream& report,
                MonkeyCounts& counts) {
@@ -159,7 +147,7 @@ int run_monkey(engine::Runtime& rt, long frames, unsigned seed, std::ostream& re
     }
     rt.load_scene(scenes::kMenuScene);
   }
-  Monkey monkey(rt, seed, counts);
+  MonkeyHand monkey(rt, seed, {}, counts);
   const int loads_before = rt.scenes_loaded();
   bool quit_seen = rt.application().quit_requested();
   for (long f = 0; f < frames; ++f) {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <random>
+#include <set>
 #include <string>
 
 #include "engine/core/runtime.hpp"
@@ -32,6 +34,38 @@ struct MonkeyCounts {
   long gameplay_frames = 0;
   long quits = 0;  // times the game asked to quit (the monkey plays on)
   int highest_unlocked = 0;
+};
+
+// The monkey's hand: its choices for one frame, put into the engine's input
+// before the frame runs.
+class MonkeyHand {
+ public:
+  // Chances per frame.
+  struct Habits {
+    double tap = 1.0 / 25.0;
+    double back = 1.0 / 900.0;
+    double scene_jump = 1.0 / 3000.0;
+    bool drives = true;  // holds random driving controls and tilt
+  };
+
+  MonkeyHand(engine::Runtime& runtime, unsigned seed, Habits habits, MonkeyCounts& counts);
+  void act();
+
+ private:
+  bool chance(double p);
+  float uniform(float lo, float hi);
+  void new_controls();
+  void tap_something();
+  void jump_scene();
+
+  engine::Runtime& rt_;
+  std::mt19937 gen_;
+  Habits habits_;
+  MonkeyCounts& counts_;
+  engine::DriveAxes drive_;
+  float tilt_ = 0.0f;
+  int hold_frames_ = 0;
+  std::set<std::string> tapped_;
 };
 
 // Plays `frames` frames from whatever the runtime shows (the menu when no

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "game/bus/bus_controller.hpp"
@@ -14,10 +16,14 @@
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 #include "soak/monkey.hpp"
+#include "soak/ride_along.hpp"
 
 namespace {
 
 std::unique_ptr<scenes::Session> open_session(std::uint64_t seed) {
+  // Navigation tiles go to a cache of the tests' own, not the player's.
+  const auto cache = std::filesystem::temp_directory_path() / "kerbside_soak_navcache";
+  setenv("KERBSIDE_NAV_CACHE", cache.c_str(), 1);
   scenes::SessionOptions o;
   o.content_dir = content::default_content_dir();
   o.seed = seed;
@@ -47,6 +53,27 @@ TEST(MonkeySoak, RandomPlayKeepsEveryInvariant) {
   // The monkey must really get about, into the gameplay scene too.
   EXPECT_GT(loads, 0);
   EXPECT_GT(in_play, 0);
+}
+
+// The driver plays while the monkey taps now and then: stop visits, boarding
+// and level ends with taps landing in the middle of them.
+TEST(MonkeySoak, RideAlongKeepsEveryInvariant) {
+  int completed = 0;
+  for (unsigned seed : {1u, 2u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    auto session = open_session(seed);
+    ASSERT_TRUE(session);
+    session->start();
+    std::ostringstream report;
+    soak::RideAlongCounts counts;
+    EXPECT_EQ(soak::run_ride_along(*session, {0, 1, 2, 3}, 40000, seed, report, counts), 0)
+        << report.str();
+    EXPECT_GT(counts.monkey.taps, 0) << report.str();
+    completed += counts.levels_completed;
+    std::cout << report.str();
+  }
+  // Without completed levels this would not have been near a stop.
+  EXPECT_GT(completed, 0);
 }
 
 TEST(MonkeySoak, SameSeedSamePlay) {
