@@ -216,8 +216,10 @@ struct Gather {
       const float d = glm::dot(centre - view.position, view.forward);
       sorted_transparent[shape].emplace_back(d, inst);
     } else {
-      sorted_opaque[shape].emplace_back(glm::dot(centre - view.position, view.forward) - radius,
-                                        inst);
+      // Near to far by the nearest part; the ground, roads and other huge
+      // surfaces go last, behind whatever stands on them.
+      const float d = glm::dot(centre - view.position, view.forward);
+      sorted_opaque[shape].emplace_back(radius > 60.0f ? 1e6f + d : d - radius, inst);
     }
   }
 };
