@@ -1,6 +1,7 @@
 #include "app/play.hpp"
 
 #include <cstdio>
+#include <memory>
 
 #ifdef KERBSIDE_HAS_SCENES
 #include "game/scenes/autoplay.hpp"
@@ -64,11 +65,26 @@ int play_in_window(const Options& options) {
   frontend::WindowOptions w;
   w.runtime = &session->runtime();
   w.screenshot = options.screenshot;
-  if (!options.screenshot.empty()) w.frames = 120;
+  if (!w.screenshot.empty()) w.frames = 120;
+  // With --autoplay the driver plays in the window, as it does headless.
+  std::unique_ptr<scenes::Autoplay> driver;
+  if (!options.autoplay.empty()) {
+    scenes::AutoplayOptions ao;
+    ao.levels = options.autoplay;
+    ao.progress = stdout;
+    driver = std::make_unique<scenes::Autoplay>(*session, ao);
+    w.before_frame = [&driver](engine::Runtime& rt, int) {
+      if (driver && !driver->act()) rt.application().quit();
+    };
+  }
   const int rc = frontend::run_window(w);
   if (rc == frontend::kNoDisplay) {
     std::fprintf(stderr, "kerbside: no display to open a window on; playing the headless demo\n");
     return kNoWindow;
+  }
+  if (driver) {
+    std::printf("%s\n", scenes::summary_line(driver->result(), options.autoplay.size()).c_str());
+    return driver->result().all_completed(options.autoplay.size()) ? 0 : 1;
   }
   return rc;
 #else

@@ -50,9 +50,9 @@ std::string summary_line(const AutoplayResult& r, std::size_t wanted) {
   std::snprintf(
       b, sizeof b,
       "autoplay: %zu of %zu levels completed; %.1f s of game time in %.2f s real time (%.0fx real "
-      "time, %llu frames); %d refuels, %d buses bought%s%s",
+      "time, %llu frames); %d refuels, %d buses bought, %d free-coin videos%s%s",
       done, wanted, r.game_seconds, r.wall_seconds, r.real_time_factor(),
-      static_cast<unsigned long long>(r.frames), r.refuels, r.buses_bought,
+      static_cast<unsigned long long>(r.frames), r.refuels, r.buses_bought, r.videos_watched,
       r.failure.empty() ? "" : "; stopped: ", r.failure.c_str());
   return b;
 }
@@ -88,6 +88,7 @@ struct Autoplay::Impl {
   const content::Content& c;
   AutoplayOptions options;
   AutoplayResult& result;
+  double start_time = 0.0;
   content::RoadGraph graph;
   Pilot pilot;
 
@@ -102,6 +103,10 @@ struct Autoplay::Impl {
       cash_dialog, reward_dialog, select_button, buy_button;
   std::vector<Ref<GameObject>> entries;
   bool level_tapped = false;
+  bool reward_tried = false;
+  bool reward_watch_tapped = false;
+  double reward_since = 0.0;
+  double scene_since = 0.0;
 
   // Gameplay.
   Ref<GameController> gc;
@@ -132,6 +137,7 @@ struct Autoplay::Impl {
   double now() const { return rt.unscaled_time(); }
 
   void tap(const std::string& name) {
+    if (trace) std::fprintf(stderr, "t=%.1f tap %s\n", now(), name.c_str());
     rt.input().tap(name);
     cooldown = kTapGap;
   }
@@ -156,6 +162,9 @@ struct Autoplay::Impl {
     entries.clear();
     for (const auto& b : c.buses) entries.push_back(find(b.name.c_str()));
     level_tapped = false;
+    reward_tried = false;
+    reward_watch_tapped = false;
+    scene_since = now();
 
     gc = s ? s->find_component<GameController>(true) : nullptr;
     complete_dialog = find("MissionCompleteDialog");
@@ -212,11 +221,39 @@ struct Autoplay::Impl {
     return best;
   }
 
+  // The free-coins video: watch it, then close the dialog once it has paid
+  // (or said that no video is there).
+  void reward_step() {
+    if (!reward_watch_tapped) {
+      reward_watch_tapped = true;
+      reward_since = now();
+      return tap("WatchVideo");
+    }
+    GameObject* d = reward_dialog.get();
+    GameObject* paid = d ? d->find_descendant("RewardDone") : nullptr;
+    GameObject* none = d ? d->find_descendant("AdNotAvailable") : nullptr;
+    const bool over = (paid && paid->active_self()) || (none && none->active_self());
+    if (over || now() - reward_since > 40.0) {
+      if (paid && paid->active_self()) ++result.videos_watched;
+      reward_watch_tapped = false;
+      return tap("CloseRewarded");
+    }
+  }
+
   void menu_step() {
     if (shown(loading_screen) || shown(black_image)) return;
     if (shown(cash_dialog)) return tap("InsufficientCashClose");
-    if (shown(reward_dialog)) return tap("CloseRewarded");
-    if (shown(menu_buttons)) return tap("PlayButton");
+    if (shown(reward_dialog)) return reward_step();
+    if (shown(menu_buttons)) {
+      // Short of coins for fuel and buses: the free-coins offer, once a visit.
+      // (The video service needs a few seconds after the menu opens.)
+      if (coins() < 2000 && !reward_tried) {
+        if (now() - scene_since < 4.0) return;
+        reward_tried = true;
+        return tap("FreeCashButton");
+      }
+      return tap("PlayButton");
+    }
     if (shown(bus_selection)) {
       std::size_t current = entries.size();
       for (std::size_t k = 0; k < entries.size(); ++k)
@@ -634,7 +671,7 @@ Autoplay::Autoplay(Session& session, AutoplayOptions options)
 
 Autoplay::~Autoplay() = default;
 
-bool Autoplay::step() {
+bool Autoplay::act() {
   Impl& d = *impl_;
   if (d.finished) return false;
   if (d.next >= d.options.levels.size() && d.playing < 0) {
@@ -642,9 +679,16 @@ bool Autoplay::step() {
     return false;
   }
   d.frame();
-  d.rt.step(1.0 / d.options.fps);
   ++result_.frames;
-  result_.game_seconds = static_cast<double>(result_.frames) / d.options.fps;
+  result_.game_seconds = d.rt.unscaled_time() - d.start_time;
+  return !d.finished;
+}
+
+bool Autoplay::step() {
+  Impl& d = *impl_;
+  if (!act()) return false;
+  d.rt.step(1.0 / d.options.fps);
+  result_.game_seconds = d.rt.unscaled_time() - d.start_time;
   return !d.finished;
 }
 

@@ -44,6 +44,7 @@ struct AutoplayResult {
   std::uint64_t frames = 0;
   int refuels = 0;
   int buses_bought = 0;
+  int videos_watched = 0;
   std::string failure;  // the reason the run stopped early, if it did
 
   bool all_completed(std::size_t wanted) const;
@@ -58,6 +59,9 @@ class Autoplay {
   AutoplayResult run();
   // One frame: look, decide, act, step the runtime. False once finished.
   bool step();
+  // Only look, decide and act (taps and drive axes for the coming frame),
+  // for a loop that steps the runtime itself (the window). False once finished.
+  bool act();
   const AutoplayResult& result() const { return result_; }
 
  private:
