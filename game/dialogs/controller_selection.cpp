@@ -1,6 +1,7 @@
 #include "game/dialogs/controller_selection.hpp"
 
 #include "engine/core/runtime.hpp"
+#include "packages/vehicle/controls.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 
@@ -8,6 +9,14 @@ namespace {
 
 void Show(const engine::Ref<engine::Image>& image, const std::string& sprite) {
   if (engine::Image* i = image.get()) i->sprite = sprite;
+}
+
+// The saved choice steers the bus: without this the selector's choice would
+// be kept but never used. Codes outside 0..2 mean buttons, as they show.
+void ApplyToVehicle(std::int32_t n) {
+  auto& controls = vehicle::ControlsSettings::instance();
+  controls.steering_wheel = n == 1;
+  controls.tilt = n == 2;
 }
 
 }  // namespace
@@ -18,6 +27,7 @@ void ControllerSelection::Start() {
   GameManager& game = GameManager::Instance();
   game.controllerType = engine::prefs().get_int(saved_progress::kControllerType);
   SetController(game.controllerType);
+  ApplyToVehicle(game.controllerType);
 }
 
 void ControllerSelection::SetController(std::int32_t n) {
@@ -44,5 +54,6 @@ void ControllerSelection::ControllerButtons(const std::string& name) {
   } else if (name == "OK") {
     game_object().set_active(false);
     engine::prefs().set_int(saved_progress::kControllerType, game.controllerType);
+    ApplyToVehicle(game.controllerType);
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/dialogs/controller_selection.hpp"
+#include "packages/vehicle/controls.hpp"
 #include "game/dialogs/tests/dialog_fixture.hpp"
 
 namespace dialog_test {
@@ -86,6 +87,22 @@ TEST_F(SelectorTest, ChoicesStayInMemoryUntilOk) {
   selector->ControllerButtons("OK");
   EXPECT_FALSE(object->active_self());
   EXPECT_EQ(rt.prefs().get_int("ControllerType"), 2);
+}
+
+TEST_F(SelectorTest, TheSavedChoiceSteersTheBusFromStartAndOnOk) {
+  auto& controls = vehicle::ControlsSettings::instance();
+  controls.reset();
+  rt.prefs().set_int("ControllerType", 1);
+  Make();
+  rt.step(kFrame);
+  EXPECT_TRUE(controls.steering_wheel);
+  EXPECT_FALSE(controls.tilt);
+  selector->ControllerButtons("Tilt");
+  EXPECT_TRUE(controls.steering_wheel) << "nothing changes before OK";
+  selector->ControllerButtons("OK");
+  EXPECT_FALSE(controls.steering_wheel);
+  EXPECT_TRUE(controls.tilt);
+  controls.reset();
 }
 
 TEST_F(SelectorTest, StartLogsTheBusItFinds) {
