@@ -1,0 +1,171 @@
+// The game's own screens in a real window: the kerbside program renders
+// each one to a PNG, and the test checks regions that only that screen
+// paints (its buttons' colours, the HUD, the dialog's panel). Run under the
+// display wrapper; skipped when the program lacks the options it needs.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace {
+
+std::string program() {
+  const char* p = std::getenv("KERBSIDE_PROGRAM");
+  return p ? p : "";
+}
+
+std::string run_output(const std::string& command) {
+  std::string out;
+  if (std::FILE* f = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+bool offers(const std::string& option) {
+  static const std::string help = run_output("'" + program() + "' --help 2>&1");
+  return help.find(option) != std::string::npos;
+}
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  // Mean colour of a rectangle in 1280x720 pixels, y from the top.
+  glm::vec3 mean(int x0, int y0, int x1, int y1) const {
+    glm::dvec3 sum(0.0);
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++n) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        sum += glm::dvec3(p[0], p[1], p[2]);
+      }
+    return n ? glm::vec3(sum / static_cast<double>(n)) : glm::vec3(0.0f);
+  }
+  // How many distinct coarse colours a region holds (a flat fill has one).
+  int variety(int x0, int y0, int x1, int y1) const {
+    std::vector<bool> seen(4096, false);
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        const int key = (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4);
+        if (!seen[static_cast<std::size_t>(key)]) {
+          seen[static_cast<std::size_t>(key)] = true;
+          ++count;
+        }
+      }
+    return count;
+  }
+  float share_near(int x0, int y0, int x1, int y1, glm::vec3 c, float tolerance) const {
+    int hit = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++n) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        hit += glm::length(glm::vec3(p[0], p[1], p[2]) - c) < tolerance;
+      }
+    return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
+  }
+};
+
+const glm::vec3 kOrange{240, 160, 30}, kWhite{255, 255, 255};
+
+class Screens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (program().empty() || !std::filesystem::exists(program()))
+      GTEST_SKIP() << "no kerbside program";
+    for (const char* o : {"--screenshot", "--frames", "--scene", "--level", "--script"})
+      if (!offers(o)) GTEST_SKIP() << "kerbside has no " << o << " option yet";
+  }
+  // Runs the program with `args` and reads the screenshot back.
+  Shot shoot(const std::string& name, const std::string& args) {
+    const char* keep = std::getenv("KERBSIDE_SHOTS");
+    const std::filesystem::path dir =
+        keep && *keep ? keep : std::filesystem::temp_directory_path().string();
+    std::filesystem::create_directories(dir);
+    const std::string png = (dir / ("screen_" + name + ".png")).string();
+    std::filesystem::remove(png);
+    const std::string cmd =
+        "'" + program() + "' --quiet --offline --screenshot '" + png + "' " + args + " 2>&1";
+    const std::string out = run_output(cmd);
+    Shot s;
+    int channels = 0;
+    unsigned char* px = stbi_load(png.c_str(), &s.width, &s.height, &channels, 4);
+    if (!px) {
+      ADD_FAILURE() << "no screenshot from: " << cmd << "\n" << out;
+      return s;
+    }
+    s.rgba.assign(px, px + static_cast<std::size_t>(s.width * s.height * 4));
+    stbi_image_free(px);
+    EXPECT_EQ(s.width, 1280);
+    EXPECT_EQ(s.height, 720);
+    return s;
+  }
+};
+
+TEST_F(Screens, MenuGarageAndLevelScreen) {
+  // The menu: the title in white at the top, the orange Play button.
+  Shot s = shoot("menu", "--frames 30");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(380, 100, 900, 175, kWhite, 40.0f), 0.2f) << "title";
+  EXPECT_GT(s.share_near(490, 290, 790, 370, kOrange, 50.0f), 0.6f) << "Play button";
+
+  // The garage: a bus on show in the middle, the orange Select button, the
+  // stats panel on the left with green bars.
+  s = shoot("garage", "--frames 100 --script 10:tap:PlayButton");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(520, 610, 760, 670, kOrange, 50.0f), 0.6f) << "Select button";
+  EXPECT_LT(s.share_near(490, 290, 790, 370, kOrange, 50.0f), 0.1f)
+      << "the menu's Play button is gone";
+  const glm::vec3 bars = s.mean(175, 312, 270, 328);
+  EXPECT_GT(bars.g, bars.r + 60.0f) << "stat bars";
+
+  // The level screen: level 1 open (light blue), level 2 locked (dark).
+  s = shoot("levels", "--frames 200 --script '10:tap:PlayButton;100:tap:SelectButton'");
+  ASSERT_FALSE(s.rgba.empty());
+  const glm::vec3 one = s.mean(140, 150, 180, 170), two = s.mean(360, 150, 400, 170);
+  EXPECT_GT(one.b, 180.0f);
+  EXPECT_LT(two.b, one.b - 60.0f);
+  EXPECT_GT(s.share_near(820, 630, 1060, 690, kOrange, 50.0f), 0.6f) << "Play button";
+}
+
+TEST_F(Screens, DrivingWithTheHud) {
+  const Shot s =
+      shoot("driving",
+            "--scene GamePlay --level 2 --frames 240 --script '2:tap:ObjectiveOk;5:drive:0,1,0'");
+  ASSERT_FALSE(s.rgba.empty());
+  // The clock panel (dark, white digits), the yellow fuel bar, the green
+  // health bar, the round minimap, and a city behind.
+  EXPECT_GT(s.share_near(40, 30, 190, 75, kWhite, 60.0f), 0.05f) << "clock digits";
+  const glm::vec3 fuel = s.mean(80, 115, 200, 135), health = s.mean(80, 162, 200, 182);
+  EXPECT_GT(fuel.r, fuel.b + 80.0f);
+  EXPECT_GT(health.g, health.r + 60.0f);
+  EXPECT_GT(s.variety(60, 510, 210, 660), 12) << "the minimap's picture of the streets";
+  const glm::vec3 sky = s.mean(560, 100, 720, 110);
+  EXPECT_GT(sky.b, sky.r) << "daylight sky above the street";
+}
+
+TEST_F(Screens, ParkedStopAndMissionComplete) {
+  if (!offers("--until")) GTEST_SKIP() << "kerbside has no --until option yet";
+  // Parked in the first stop's bay: the door button shown (orange, right).
+  Shot s = shoot("parked", "--autoplay 2 --until parked --frames 150");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(1100, 360, 1230, 490, kOrange, 50.0f), 0.5f) << "door button";
+  // The level done: the complete dialog's dark panel over a dimmed street,
+  // its orange action button.
+  s = shoot("complete", "--autoplay 2 --until complete --frames 60");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(280, 160, 1000, 560, {30, 35, 50}, 40.0f), 0.3f) << "dialog panel";
+  EXPECT_GT(s.share_near(280, 160, 1000, 620, kOrange, 50.0f), 0.02f) << "an orange button";
+}
+
+}  // namespace
