@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -117,6 +118,7 @@ class Window {
   };
   std::unique_ptr<Gpu> gpu_;
   int frame_ = 0;
+  bool has_focus_ = false;
   std::unique_ptr<UiBatch> ui_;
   DrawList draw_list_;
   Animation animation_;
@@ -385,9 +387,12 @@ void Window::handle_events() {
         }
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && opt_.screenshot.empty() && scene() &&
-            !paused()) {
-          // Leaving the window pauses play the way the pause button does.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) has_focus_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && has_focus_ && scene() && !paused()) {
+          has_focus_ = false;
+          // Leaving the window pauses play the way the pause button does
+          // (only a focus the window had: a display without a window
+          // manager never gives one, and must not pause a screenshot run).
           const engine::EventSystem* events = scene()->find_service<engine::EventSystem>();
           if (events && events->find_button(opt_.pause_button)) rt_.input().tap(opt_.pause_button);
         }
@@ -628,7 +633,7 @@ int Window::run() {
     if (last_frame) break;
   }
 
-  if (opt_.stats) {
+  if (opt_.stats || std::getenv("KERBSIDE_WINDOW_STATS")) {
     const double secs = std::chrono::duration<double>(Clock::now() - measure_from).count();
     std::printf(
         "frontend: frames %d, %.1f fps after warm-up, first frame %.0f ms after process start "

@@ -2,6 +2,17 @@
 // The game window: opens an SDL2 window with an OpenGL ES 3.0 context and
 // runs the game in it. Each frame: device input into the engine's input,
 // one runtime step, sound, then the scene and its UI drawn.
+//
+// Controls: arrows or WASD drive (down brakes, and backs up from a stop),
+// space is the handbrake, E or Enter taps the door button ("OpenDoor"), L or
+// H the headlights ("HeadLights"), P the pause button, Escape is the back
+// key, F11 or Alt+Enter toggles fullscreen. The mouse and touch work the UI
+// buttons. A gamepad: left stick steers, right trigger drives, left trigger
+// brakes, A door, Y headlights, B or Back the back key, Start pause. In
+// mobile mode (the vehicle package's setting, or `mobile`) the on-screen
+// wheel or left/right buttons and the pedals drive; tilt steers with the
+// device's accelerometer, else the gamepad's stick, else the arrow keys.
+// Losing the window's focus during play taps the pause button.
 
 #include <functional>
 #include <string>
@@ -42,7 +53,8 @@ struct WindowOptions {
 
   // Where sounds and fonts are; empty finds the shipped assets folder.
   std::string assets_dir;
-  // Prints frame rate, start-up time and peak memory when the loop ends.
+  // Prints frame rate, start-up time and peak memory when the loop ends
+  // (so does the environment variable KERBSIDE_WINDOW_STATS).
   bool stats = false;
   // The HUD button tapped when the window loses focus during play.
   std::string pause_button = "Pause";

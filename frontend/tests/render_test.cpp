@@ -390,6 +390,38 @@ TEST_F(AdCardTest, ClickingTheCloseControlClosesTheCardAndBlocksTheGameBelow) {
   EXPECT_EQ(game_clicks, 0);
 }
 
+TEST_F(RenderTest, LosingTheFocusDuringPlayTapsThePauseButtonOnce) {
+  int pauses = 0;
+  auto before = [&](engine::Runtime& rt, int frame) {
+    if (frame == 1) {
+      auto guard = rt.scene()->building();
+      engine::GameObject& canvas = *rt.scene()->find("Canvas");
+      engine::GameObject& b = rt.scene()->create("Pause", &canvas);
+      b.add_component<engine::RectTransform>().size_delta = {80, 80};
+      b.add_component<engine::Image>();
+      b.add_component<engine::Button>().on_click = [&] { ++pauses; };
+    }
+    auto focus = [](Uint8 what) {
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = what;
+      SDL_PushEvent(&e);
+    };
+    if (frame == 2) focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (frame == 3) focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    if (frame == 5) focus(SDL_WINDOWEVENT_FOCUS_LOST);  // no focus to lose
+  };
+  render(
+      "focus",
+      [](engine::Scene& sc) {
+        fixture::street(sc, false);
+        fixture::hud(sc);
+      },
+      8, before);
+  SKIP_WITHOUT_DISPLAY();
+  EXPECT_EQ(pauses, 1);
+}
+
 TEST_F(RenderTest, MobileModeDrawsTheChosenOnScreenControlsAndTheyDrive) {
   struct Case {
     const char* name;
