@@ -61,6 +61,8 @@ struct DrawList {
   View view;
   std::array<std::vector<Instance>, kShapeCount> opaque;
   std::array<std::vector<Instance>, kShapeCount> transparent;  // far to near
+  // Large closed shapes the camera is inside (a sky dome): drawn inside out.
+  std::array<std::vector<Instance>, kShapeCount> inside;
   // The nearest kMaxLights lamps whose reach the camera sees. By day only
   // spot lights (headlights) count: the sun drowns a street lamp.
   std::vector<PointLight> lights;

@@ -17,6 +17,18 @@ void add_quad(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
   for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<std::uint16_t>(base + i));
 }
 
+// A quad with its own texture coordinates at each corner.
+void add_quad_uv(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 ua,
+                 glm::vec2 ub, glm::vec2 uc, glm::vec2 ud) {
+  const glm::vec3 n = glm::normalize(glm::cross(b - a, d - a));
+  const auto base = static_cast<std::uint16_t>(m.vertices.size());
+  m.vertices.push_back({a, n, ua});
+  m.vertices.push_back({b, n, ub});
+  m.vertices.push_back({c, n, uc});
+  m.vertices.push_back({d, n, ud});
+  for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<std::uint16_t>(base + i));
+}
+
 void add_triangle(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec2 ua = {0, 0},
                   glm::vec2 ub = {1, 0}, glm::vec2 uc = {0.5f, 1}) {
   const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
@@ -92,6 +104,12 @@ MeshData sphere(int rings, int segments, float cap) {
     p.y /= total;
     return p;
   };
+  // Latitude and longitude as texture coordinates: v is 1 at the top pole,
+  // 0.5 at the equator (a sky texture's zenith and horizon).
+  auto uv = [&](int ring, int seg) {
+    return glm::vec2(static_cast<float>(seg) / static_cast<float>(segments),
+                     1.0f - static_cast<float>(ring) / static_cast<float>(rings));
+  };
   const int half = rings / 2;
   for (int r = 0; r < rings; ++r) {
     const bool upper = r < half;
@@ -99,11 +117,11 @@ MeshData sphere(int rings, int segments, float cap) {
       const glm::vec3 a = point(r, s, upper), b = point(r, s + 1, upper);
       const glm::vec3 c = point(r + 1, s + 1, upper), d = point(r + 1, s, upper);
       if (r == 0)
-        add_triangle(m, a, d, c);
+        add_triangle(m, a, d, c, uv(r, s), uv(r + 1, s), uv(r + 1, s + 1));
       else if (r == rings - 1)
-        add_triangle(m, a, d, b);
+        add_triangle(m, a, d, b, uv(r, s), uv(r + 1, s), uv(r, s + 1));
       else
-        add_quad(m, a, d, c, b);
+        add_quad_uv(m, a, d, c, b, uv(r, s), uv(r + 1, s), uv(r + 1, s + 1), uv(r, s + 1));
     }
     if (cap > 0.0f && r == half - 1) {
       // The capsule's straight band between the two hemispheres.

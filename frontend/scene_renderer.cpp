@@ -81,6 +81,7 @@ uniform vec3 u_camera;
 uniform vec2 u_fog;
 uniform float u_night;
 uniform float u_opaque;
+uniform float u_sky_layer;
 uniform int u_light_count;
 uniform vec4 u_light_pos[4];
 uniform vec4 u_light_dir[4];
@@ -121,7 +122,16 @@ void main() {
     }
   }
   float dist = length(v_world - u_camera);
-  float fog = (u_fog.y > u_fog.x && v_glow < 0.5) ? clamp((u_fog.y - dist) / (u_fog.y - u_fog.x), 0.0, 1.0) : 1.0;
+  if (abs(v_uv.z - u_sky_layer) < 0.5) base.rgb *= mix(1.0, 0.15, u_night);
+  float fog = 1.0;
+  if (u_fog.y > u_fog.x) {
+    if (abs(v_uv.z - u_sky_layer) < 0.5) {
+      // A sky dome: hazy towards its horizon, clear overhead, dark at night.
+      fog = smoothstep(0.0, 0.35, normalize(v_world - u_camera).y);
+    } else if (v_glow < 0.5) {
+      fog = clamp((u_fog.y - dist) / (u_fog.y - u_fog.x), 0.0, 1.0);
+    }
+  }
   frag = vec4(mix(u_fog_color, base.rgb * light, fog), base.a);
 }
 )";
@@ -180,7 +190,7 @@ bool SceneRenderer::init(std::string* error) {
         loc(program_, "u_sun_color"), loc(program_, "u_ambient"),     loc(program_, "u_fog"),
         loc(program_, "u_fog_color"), loc(program_, "u_light_count"), loc(program_, "u_light_pos"),
         loc(program_, "u_light_dir"), loc(program_, "u_light_color"), loc(program_, "u_textures"),
-        loc(program_, "u_night"),     loc(program_, "u_opaque")};
+        loc(program_, "u_night"),     loc(program_, "u_opaque"),      loc(program_, "u_sky_layer")};
   sky_u_ = {loc(sky_program_, "u_inverse_view_proj"),
             loc(sky_program_, "u_camera"),
             loc(sky_program_, "u_zenith"),
@@ -261,7 +271,8 @@ bool SceneRenderer::init(std::string* error) {
 
 void SceneRenderer::upload(const DrawList& list) {
   std::size_t total = 0;
-  for (int s = 0; s < kShapeCount; ++s) total += list.opaque[s].size() + list.transparent[s].size();
+  for (int s = 0; s < kShapeCount; ++s)
+    total += list.opaque[s].size() + list.inside[s].size() + list.transparent[s].size();
   const auto bytes = static_cast<GLsizeiptr>(total * sizeof(Instance));
   glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
   if (bytes > instance_capacity_) {
@@ -270,7 +281,7 @@ void SceneRenderer::upload(const DrawList& list) {
   // Orphan the old storage so the driver need not wait for last frame.
   glBufferData(GL_ARRAY_BUFFER, instance_capacity_, nullptr, GL_STREAM_DRAW);
   GLintptr offset = 0;
-  for (const auto* group : {&list.opaque, &list.transparent})
+  for (const auto* group : {&list.opaque, &list.inside, &list.transparent})
     for (const auto& batch : *group) {
       if (batch.empty()) continue;
       const auto n = static_cast<GLsizeiptr>(batch.size() * sizeof(Instance));
@@ -343,6 +354,7 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   }
   glUniform1f(u_.night, look.night ? 1.0f : 0.0f);
   glUniform1f(u_.opaque, 1.0f);
+  glUniform1f(u_.sky_layer, static_cast<float>(texture_layer("sky")));
   glUniform1i(u_.light_count, lights);
   if (lights > 0) {
     glUniform4fv(u_.light_pos, lights, glm::value_ptr(pos[0]));
@@ -361,6 +373,9 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glDisable(GL_BLEND);
   GLintptr offset = 0;
   draw_batches(list.opaque, offset);
+  glCullFace(GL_FRONT);
+  draw_batches(list.inside, offset);
+  glCullFace(GL_BACK);
 
   if (skybox) {
     // Behind everything: only pixels still at the far plane are shaded.

@@ -216,6 +216,22 @@ TEST_F(SceneFixture, LightsNearestFirstAndOnlyWhileActive) {
   EXPECT_FLOAT_EQ(list_.lights[0].position.z, 120.0f);
 }
 
+TEST_F(SceneFixture, ADomeAroundTheCameraIsDrawnFromInside) {
+  auto& dome = *box("SkyDome", {0, 0, 0}, glm::vec3(900.0f)).get_component<engine::MeshRenderer>();
+  dome.shape = MeshShape::Sphere;
+  box("Ball", {0, 0, 20}, glm::vec3(2.0f)).get_component<engine::MeshRenderer>()->shape =
+      MeshShape::Sphere;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  const auto s = static_cast<std::size_t>(MeshShape::Sphere);
+  EXPECT_EQ(list_.inside[s].size(), 1u);
+  EXPECT_EQ(list_.opaque[s].size(), 1u);
+  // From outside the same dome is an ordinary mesh.
+  scene_->find("SkyDome")->set_local_position({0, 0, 500});
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_TRUE(list_.inside[s].empty());
+  EXPECT_EQ(list_.opaque[s].size(), 2u);
+}
+
 TEST_F(SceneFixture, OpaqueMeshesAreDrawnNearToFar) {
   for (float z : {50.0f, 10.0f, 30.0f}) box("box", {0, 0, z});
   frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
