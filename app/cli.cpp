@@ -45,6 +45,24 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       ->type_name("FRAMES")
       ->check(CLI::PositiveNumber);
   cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");
+  cli.add_option("--frames", o.frames,
+                 "Window: render N frames, then write the screenshot (if any) and exit")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--scene", o.scene, "Window: start in this scene instead of the menu")
+      ->check(CLI::IsMember({"NewMenu", "GamePlay"}));
+  cli.add_option("--level", o.level, "With --scene GamePlay: the level to play (1-15)")
+      ->check(CLI::Range(1, 15));
+  cli.add_option("--script", o.script,
+                 "Window: scripted input, FRAME:ACTION[:ARG];... (tap:NAME, drive:S,T,B, back, "
+                 "click:X,Y)")
+      ->type_name("TEXT");
+  cli.add_option("--until", o.until,
+                 "Window with --autoplay: let the driver play until the bus is parked at a stop "
+                 "or the level is complete, then render --frames frames")
+      ->check(CLI::IsMember({"parked", "complete"}));
+  cli.add_flag("--mobile", o.mobile, "Window: on-screen driving controls on a desktop");
+  cli.add_flag("--fullscreen", o.fullscreen, "Window: start in full screen");
 
   try {
     cli.parse(argc, argv);

@@ -25,6 +25,16 @@ struct Options {
   double fps = 60.0;  // frames per second of game time in headless runs
   bool quiet = false;
   long monkey = 0;  // frames of random play with invariant checks (--monkey); 0: none
+  // Window runs: frames to render before the screenshot (0: until quit), the
+  // first scene and its level (1-based), scripted input, and a state the
+  // automated driver plays up to before the window opens.
+  int frames = 0;
+  std::string scene;  // empty: the menu
+  int level = 1;
+  std::string script;
+  std::string until;  // "", "parked" or "complete"
+  bool mobile = false;
+  bool fullscreen = false;
 };
 
 // Parses "1-15", "4", "1-3,7,9-10" (1-based, inclusive) into 0-based

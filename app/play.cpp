@@ -4,8 +4,10 @@
 #include <memory>
 
 #ifdef KERBSIDE_HAS_SCENES
+#include "game/mission/game_controller.hpp"
 #include "game/scenes/autoplay.hpp"
 #include "game/scenes/session.hpp"
+#include "game/state/game_manager.hpp"
 #endif
 #ifdef KERBSIDE_HAS_WINDOW
 #include "frontend/window.hpp"
@@ -50,6 +52,16 @@ scenes::SessionOptions session_options(const Options& o, bool window) {
   return s;
 }
 
+// The state --until waits for, read off the gameplay controller.
+bool reached(engine::Runtime& rt, const std::string& until) {
+  engine::Scene* scene = rt.scene();
+  GameController* gc = scene ? scene->find_component<GameController>() : nullptr;
+  if (!gc) return false;
+  if (until == "complete") return gc->isMissionComplete;
+  engine::GameObject* door = gc->openDoorButton.get();
+  return door && door->active_in_hierarchy() && gc->isDoorOpen;  // parked, doors still shut
+}
+
 }  // namespace
 #endif
 
@@ -62,13 +74,36 @@ int play_in_window(const Options& options) {
     return 1;
   }
   session->start();
+  engine::Runtime& rt = session->runtime();
+  if (options.scene == "GamePlay") {
+    GameManager::Instance().mission_no = options.level - 1;
+    rt.load_scene("GamePlay");
+  }
   frontend::WindowOptions w;
-  w.runtime = &session->runtime();
+  w.runtime = &rt;
   w.screenshot = options.screenshot;
-  if (!w.screenshot.empty()) w.frames = 120;
-  // With --autoplay the driver plays in the window, as it does headless.
+  w.frames = options.frames > 0 ? options.frames : (w.screenshot.empty() ? 0 : 120);
+  w.script = options.script;
+  w.mobile = options.mobile;
+  w.fullscreen = options.fullscreen;
   std::unique_ptr<scenes::Autoplay> driver;
-  if (!options.autoplay.empty()) {
+  if (!options.until.empty() && !options.autoplay.empty()) {
+    // Play up to the asked-for state without a window (at most an hour of
+    // game time), then show what it looks like.
+    scenes::AutoplayOptions ao;
+    ao.levels = options.autoplay;
+    scenes::Autoplay headless_driver(*session, ao);
+    bool got_there = false;
+    for (long f = 0; f < 60L * 3600 && !got_there; ++f) {
+      if (!headless_driver.step()) break;
+      got_there = reached(rt, options.until);
+    }
+    if (!got_there) {
+      std::fprintf(stderr, "kerbside: the driver never reached '%s'\n", options.until.c_str());
+      return 1;
+    }
+  } else if (!options.autoplay.empty()) {
+    // With --autoplay the driver plays in the window, as it does headless.
     scenes::AutoplayOptions ao;
     ao.levels = options.autoplay;
     ao.progress = stdout;

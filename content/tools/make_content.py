@@ -24,7 +24,7 @@ HALF = LANE_W * LANES          # 8 m from centre line to kerb
 KERB = LANE_W * (LANES - 0.5)  # 6 m: centre of the kerb-side lane
 COLS = {"A": -150.0, "B": -50.0, "C": 50.0, "D": 150.0}
 ROWS = {"1": -100.0, "2": 0.0, "3": 100.0}
-WATER_EDGE = -112.0
+WATER_EDGE = -126.0  # a quay promenade lies between the south sidewalk and the water
 
 
 def r1(v):
@@ -135,9 +135,18 @@ for (ca, xa), (cb, xb) in zip(cols_sorted, cols_sorted[1:]):
                     "color": rng.choice(palette)})
         blocks.append({"name": name, "area": area, "buildings": buildings})
 
+# The quay between the harbour road's sidewalk and the water.
+plazas.append({"name": "Harbour Promenade", "area": {"min": [-200.0, WATER_EDGE],
+                                                   "max": [200.0, ROWS["1"] - HALF - SIDEWALK]}})
 # The strip north of the top road is a park with a promenade.
 plazas.append({"name": "North Park", "area": {"min": [-170.0, ROWS["3"] + HALF + SIDEWALK],
                                              "max": [170.0, ROWS["3"] + HALF + SIDEWALK + 24]}})
+
+# The quay wall keeps buses out of the harbour, but for the slipway at its
+# west end, down which a careless driver can still roll into the water.
+SLIPWAY = (-185.0, -165.0)
+walls = [{"from": [-200.0, WATER_EDGE + 0.3], "to": [SLIPWAY[0], WATER_EDGE + 0.3], "height": 1.1},
+         {"from": [SLIPWAY[1], WATER_EDGE + 0.3], "to": [200.0, WATER_EDGE + 0.3], "height": 1.1}]
 
 fuel_lanes = [(("A2", "A3"), 50.0), (("D2", "D1"), 50.0)]
 fuel_stations = []
@@ -186,6 +195,7 @@ city = {
     "plazas": plazas,
     "water": [{"name": "Harbour", "area": {"min": [-200.0, -170.0], "max": [200.0, WATER_EDGE]},
                "surface": -1.5, "floor": -8.0}],
+    "walls": walls,
     "fuel_stations": fuel_stations,
     "traffic_lights": traffic_lights,
     "walkers": city_walkers,
@@ -265,20 +275,20 @@ sites = [(l, a) for l in lanes for a in (35.0, 50.0, 65.0)]
 level_plan = [
     # stops (templates), passengers, leg length window (m), slack, fare, traffic, timer
     (["StopA", "StopB"], 2, (90, 160), 2.4, 300, 2),
-    (["StopA", "StopB"], 3, (120, 200), 2.2, 400, 3),
-    (["StopA", "StopB"], 3, (150, 240), 2.1, 500, 4),
-    (["StopA", "StopB"], 4, (180, 280), 2.0, 600, 5),
-    (["StopA", "StopB"], 4, (200, 320), 1.95, 750, 6),
-    (["StopA", "NewStopD", "StopB"], 5, (120, 220), 1.9, 900, 7),
-    (["StopA", "NewStopD", "StopB"], 5, (140, 240), 1.85, 1050, 8),
-    (["StopA", "NewStopD", "StopB"], 6, (150, 260), 1.8, 1200, 9),
-    (["StopA", "NewStopD", "StopB"], 6, (170, 280), 1.75, 1400, 10),
-    (["StopA", "NewStopD", "StopB"], 7, (180, 300), 1.7, 1600, 11),
-    (["NewStopD", "NewStopF", "NewStopE", "StopB"], 6, (120, 220), 1.65, 1800, 12),
-    (["NewStopD", "NewStopF", "NewStopE", "StopB"], 7, (140, 240), 1.6, 2000, 13),
-    (["NewStopD", "NewStopF", "NewStopE", "StopB"], 8, (150, 260), 1.55, 2300, 14),
-    (["StopA", "NewStopD", "NewStopF", "NewStopE", "StopB"], 8, (130, 230), 1.5, 2600, 15),
-    (["StopA", "NewStopD", "NewStopF", "NewStopE", "StopB"], 9, (140, 250), 1.45, 3000, 16),
+    (["StopA", "StopB"], 3, (120, 200), 2.3, 400, 3),
+    (["StopA", "StopB"], 3, (150, 240), 2.2, 500, 4),
+    (["StopA", "StopB"], 4, (180, 280), 2.1, 600, 5),
+    (["StopA", "StopB"], 4, (200, 320), 2.05, 750, 6),
+    (["StopA", "NewStopD", "StopB"], 5, (120, 220), 2.0, 900, 7),
+    (["StopA", "NewStopD", "StopB"], 5, (140, 240), 1.95, 1050, 8),
+    (["StopA", "NewStopD", "StopB"], 6, (150, 260), 1.9, 1200, 9),
+    (["StopA", "NewStopD", "StopB"], 6, (170, 280), 1.85, 1400, 10),
+    (["StopA", "NewStopD", "StopB"], 7, (180, 300), 1.8, 1600, 11),
+    (["NewStopD", "NewStopF", "NewStopE", "StopB"], 6, (120, 220), 1.78, 1800, 12),
+    (["NewStopD", "NewStopF", "NewStopE", "StopB"], 7, (140, 240), 1.74, 2000, 13),
+    (["NewStopD", "NewStopF", "NewStopE", "StopB"], 8, (150, 260), 1.7, 2300, 14),
+    (["StopA", "NewStopD", "NewStopF", "NewStopE", "StopB"], 8, (130, 230), 1.66, 2600, 15),
+    (["StopA", "NewStopD", "NewStopF", "NewStopE", "StopB"], 9, (140, 250), 1.62, 3000, 16),
 ]
 titles = ["First Day", "Morning Round", "Harbour Run", "School Run", "Market Day", "Two Shelters",
           "Rush Hour", "Lunch Break", "Evening Crowd", "Late Shift", "Cross Town",

@@ -91,6 +91,14 @@ struct Water {
   float floor = -8.0f;    // height of the basin floor
 };
 
+// A low wall (the quay's edge, say): a straight run on the ground.
+struct Wall {
+  glm::vec2 from{0.0f};
+  glm::vec2 to{0.0f};
+  float height = 1.0f;
+  float thickness = 0.6f;
+};
+
 struct FuelStation {
   std::string name;
   Pose pose;  // in the kerb-side lane, facing the driving direction
@@ -146,6 +154,7 @@ struct City {
   std::vector<Block> blocks;
   std::vector<Plaza> plazas;
   std::vector<Water> water;
+  std::vector<Wall> walls;
   std::vector<FuelStation> fuel_stations;
   std::vector<TrafficLightGroup> traffic_lights;
   std::vector<Walker> walkers;

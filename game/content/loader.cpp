@@ -164,6 +164,16 @@ void parse_city(std::string_view text, City& out, Errors& errors) {
       w.field("floor").error("must lie below \"surface\"");
     w.finish();
   });
+  if (root.has("walls"))
+    out.walls = read_list<Wall>(root, "walls", 0, [](const JsonView& w, Wall& wall) {
+      if (!w.is_object()) return;
+      read(w, "from", wall.from);
+      read(w, "to", wall.to);
+      read(w, "height", wall.height, 0.3f, 10.0f);
+      read(w, "thickness", wall.thickness, 0.1f, 5.0f, false);
+      if (glm::length(wall.to - wall.from) < 0.5f) w.error("a wall must be at least 0.5 m long");
+      w.finish();
+    });
   out.fuel_stations =
       read_list<FuelStation>(root, "fuel_stations", 2, [](const JsonView& f, FuelStation& fs) {
         if (!f.is_object()) return;

@@ -124,12 +124,15 @@ struct Autoplay::Impl {
   double goal_since = 0.0;
   float goal_nudge = 0.0f;
   bool refuel_wanted = false;
+  bool just_filled = false;
   int plus_taps = 0;
   double offer_tapped = -1.0;
   double repair_tapped = -1.0;
   int completions = 0;
   enum class Unblock { None, Creep, Reverse, Push } unblock = Unblock::None;
   double blocked_since = -1.0;
+  double wedged_since = -1.0;
+  float last_throttle = 0.0f;
   double unblock_until = 0.0;
   glm::vec2 unblock_from{0.0f};
   bool trace = std::getenv("KERBSIDE_AUTOPLAY_TRACE") != nullptr;
@@ -532,6 +535,7 @@ struct Autoplay::Impl {
     refuel_wanted = false;
     if (steps == 0) return tap("Cancel");
     ++result.refuels;
+    just_filled = true;
     tap("Fill");
   }
 
@@ -555,9 +559,33 @@ struct Autoplay::Impl {
       float leg = 0.0f;
       if (auto place = kerb_place(*stop_obj, 0.0f))
         if (auto d = pilot.distance_to(v, *place)) leg = *d;
+      // The rest of the route after this leg, stop to stop.
+      float rest = 0.0f;
+      const auto& stops = GameManager::Instance().bus_stops;
+      bool after = false;
+      for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
+        if (stops[k].get() == stop_obj) after = true;
+        if (!after || !stops[k] || !stops[k + 1]) continue;
+        const glm::vec3 a = stops[k]->position(), fa = stops[k]->forward();
+        Pilot::Vehicle at = v;
+        at.position = {a.x, a.z};
+        at.yaw = content::yaw_of({fa.x, fa.z});
+        if (auto place = kerb_place(*stops[k + 1], 0.0f))
+          if (auto d = pilot.distance_to(at, *place)) rest += *d;
+      }
       float to_station = 0.0f;
       const content::FuelStation* station = nearest_station(v, &to_station);
-      const bool short_of_fuel = g.fuel < kFuelPerMetre * leg * 1.35f + 15.0f || g.fuel < 35.0f;
+      // Fill up when this leg would leave too little, or when the whole rest
+      // of the route would and a station is near enough on the way.
+      // A tank holds 100: no need beyond what one fill gives, and none right
+      // after a fill.
+      const bool short_for_leg =
+          g.fuel < std::min(kFuelPerMetre * leg * 1.35f + 15.0f, 90.0f) || g.fuel < 35.0f;
+      const bool short_for_route =
+          g.fuel < std::min(kFuelPerMetre * (leg + rest) * 1.3f + 12.0f, 85.0f) &&
+          to_station < 80.0f;
+      const bool short_of_fuel = (short_for_leg || short_for_route) && !just_filled;
+      just_filled = false;
       if (station && short_of_fuel && coins() >= 250 &&
           g.fuel > kFuelPerMetre * to_station * 0.9f) {
         goal = Goal::Fuel;
@@ -595,6 +623,18 @@ struct Autoplay::Impl {
     // back off a little and go through, as an impatient driver would.
     const double t = now();
     if (unblock == Unblock::None) {
+      // Wedged against something the lane check does not see (a wall, a
+      // kerb corner): full throttle and no way on. Back off at once.
+      if (last_throttle > 0.5f && std::fabs(v.speed) < 0.3f) {
+        if (wedged_since < 0.0) wedged_since = t;
+        if (t - wedged_since > 3.0) {
+          unblock = Unblock::Reverse;
+          unblock_until = t + 2.5;
+          wedged_since = -1.0;
+        }
+      } else {
+        wedged_since = -1.0;
+      }
       if (ahead < 6.0f && std::fabs(v.speed) < 0.5f) {
         if (blocked_since < 0.0) blocked_since = t;
         if (t - blocked_since > 4.0) {
@@ -622,6 +662,7 @@ struct Autoplay::Impl {
     if (unblock == Unblock::Reverse) {
       engine::DriveAxes back;
       back.brake = 1.0f;  // from a standstill the brake backs the bus up
+      last_throttle = 0.0f;
       rt.input().set_drive(back);
       pilot.clear();
       return;
@@ -634,6 +675,7 @@ struct Autoplay::Impl {
     }
     const float cruise = std::min({c.city.roads.speed_limit, v.top_speed * 0.85f, cruise_cap});
     const engine::DriveAxes axes = pilot.drive(v, ahead, cruise);
+    last_throttle = axes.throttle;
     rt.input().set_drive(axes);
     if (trace && rt.frame_count() % 30 == 0)
       std::fprintf(stderr,

@@ -168,6 +168,24 @@ void build_ground_and_water(engine::Scene& scene, const content::City& city,
   }
 }
 
+void build_walls(engine::Scene& scene, const content::City& city, engine::PhysicsWorld& physics) {
+  if (city.walls.empty()) return;
+  auto& root = scene.create("Walls");
+  int n = 0;
+  for (const auto& w : city.walls) {
+    const glm::vec2 d = w.to - w.from;
+    const float length = glm::length(d);
+    const glm::vec2 c = (w.from + w.to) * 0.5f;
+    const glm::quat r = yaw_rotation(content::yaw_of(d / length));
+    physics.add_static_box(at(c, w.height * 0.5f),
+                           {w.thickness * 0.5f, w.height * 0.5f, length * 0.5f}, r);
+    auto& wall = mesh(scene, &root, "Wall" + std::to_string(++n), MeshShape::Box,
+                      {w.thickness, w.height, length}, at(c, w.height * 0.5f),
+                      {0.62f, 0.6f, 0.56f, 1.0f}, "sidewalk");
+    wall.set_local_rotation(r);
+  }
+}
+
 void build_fuel_stations(engine::Scene& scene, const content::City& city) {
   for (const auto& fs : city.fuel_stations) {
     auto& station = scene.create(fs.name);
@@ -283,6 +301,7 @@ CityParts build_city(engine::Scene& scene, const content::Content& content) {
   build_ground_and_water(scene, content.city, physics);
   build_roads(scene, content, parts);
   build_blocks(scene, content.city, physics, parts);
+  build_walls(scene, content.city, physics);
   build_fuel_stations(scene, content.city);
   build_traffic_lights(scene, content);
   build_decor(scene, content.city, parts);

@@ -198,6 +198,11 @@ const BadCase kBadCases[] = {
     {"road to an unknown node",
      [](auto& m) { edit(m, "city.json", [](json& j) { j["roads"]["edges"][0][1] = "Z9"; }); },
      "city.json: /roads/edges/0: unknown node \"Z9\""},
+    {"wall of no length",
+     [](auto& m) {
+       edit(m, "city.json", [](json& j) { j["walls"][0]["to"] = j["walls"][0]["from"]; });
+     },
+     "city.json: /walls/0: a wall must be at least 0.5 m long"},
     {"one fuel station",
      [](auto& m) { edit(m, "city.json", [](json& j) { j["fuel_stations"].erase(1); }); },
      "city.json: /fuel_stations: expected at least 2 entries, found 1"},
