@@ -29,9 +29,9 @@ int clock_seconds(const std::string& t) {
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    // Navmesh tiles go to a cache of the test's own, not the user's.
-    const auto cache = std::filesystem::temp_directory_path() / "kerbside_e2e_navcache";
-    setenv("KERBSIDE_NAV_CACHE", cache.c_str(), 1);
+    // Navmesh tiles are baked afresh, never read from or written to the
+    // user's cache (test processes run side by side).
+    setenv("KERBSIDE_NAV_CACHE", "off", 1);
   }
 
   std::unique_ptr<scenes::Session> open(scenes::NetworkMode network, scenes::AdsMode ads,

@@ -32,8 +32,9 @@ using engine::GameObject;
 class Scenes : public testing::Test {
  protected:
   void SetUp() override {
-    const auto cache = std::filesystem::temp_directory_path() / "kerbside_scenes_navcache";
-    setenv("KERBSIDE_NAV_CACHE", cache.c_str(), 1);
+    // Navmesh tiles are baked afresh, never read from or written to the
+    // user's cache (test processes run side by side).
+    setenv("KERBSIDE_NAV_CACHE", "off", 1);
     scenes::SessionOptions o;
     const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
     o.content_dir = std::filesystem::path(src ? src : ".") / "content";
