@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #ifdef KERBSIDE_HAS_SCENES
 #include "game/mission/game_controller.hpp"
@@ -62,6 +64,17 @@ bool reached(engine::Runtime& rt, const std::string& until) {
   return door && door->active_in_hierarchy() && gc->isDoorOpen;  // parked, doors still shut
 }
 
+// A run that starts at a later level has the levels before it unlocked, as
+// the headless driver's run does.
+void unlock_for(engine::Runtime& rt, const std::vector<int>& levels) {
+  if (levels.empty() || levels.front() <= 0) return;
+  engine::PrefsStore& p = rt.prefs();
+  if (p.get_int("LevelLocked") >= levels.front()) return;
+  if (p.get_int("IAmRunningFirstTime") == 0) rt.step(1.0 / 60);  // first start resets unlocks
+  p.set_int("LevelLocked", levels.front());
+  rt.load_scene("NewMenu");
+}
+
 }  // namespace
 #endif
 
@@ -87,6 +100,7 @@ int play_in_window(const Options& options) {
   w.mobile = options.mobile;
   w.fullscreen = options.fullscreen;
   std::unique_ptr<scenes::Autoplay> driver;
+  if (!options.autoplay.empty()) unlock_for(rt, options.autoplay);
   if (!options.until.empty() && !options.autoplay.empty()) {
     // Play up to the asked-for state without a window (at most an hour of
     // game time), then show what it looks like.
@@ -102,6 +116,7 @@ int play_in_window(const Options& options) {
       std::fprintf(stderr, "kerbside: the driver never reached '%s'\n", options.until.c_str());
       return 1;
     }
+    rt.input().set_drive({});  // the driver's hands come off the wheel
   } else if (!options.autoplay.empty()) {
     // With --autoplay the driver plays in the window, as it does headless.
     scenes::AutoplayOptions ao;
