@@ -1,6 +1,9 @@
 #include "soak/ride_along.hpp"
 
+#include <algorithm>
+
 #include "game/scenes/autoplay.hpp"
+#include "game/state/saved_progress.hpp"
 
 namespace soak {
 
@@ -23,6 +26,8 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
     monkey.act();
     driving = driver.step();
     ++counts.frames;
+    counts.monkey.highest_unlocked =
+        std::max(counts.monkey.highest_unlocked, rt.prefs().get_int(saved_progress::kLevelLocked));
     if (const std::string broken = check_invariants(rt); !broken.empty()) {
       report << "ride-along: seed " << seed << ", frame " << counts.frames << " in scene \""
              << (rt.scene() ? rt.active_scene_name() : std::string()) << "\": " << broken << "\n";
@@ -34,7 +39,10 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
   report << "ride-along: seed " << seed << ", " << counts.frames << " frames, "
          << counts.levels_completed << " of " << levels.size() << " levels completed, "
          << counts.monkey.taps << " monkey taps, " << counts.monkey.back_presses
-         << " back presses: every invariant held\n";
+         << " back presses, highest \"LevelLocked\" " << counts.monkey.highest_unlocked;
+  if (!driver.result().failure.empty())
+    report << " (the driver stopped: " << driver.result().failure << ")";
+  report << ": every invariant held\n";
   return 0;
 }
 
