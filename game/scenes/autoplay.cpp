@@ -457,8 +457,10 @@ struct Autoplay::Impl {
       return;
     }
     if (shown(failed_dialog)) {
+      const bool wet = g->bus && g->bus->position().y < -0.5f;
       const std::string why =
-          g->fuel <= 0.0f
+          wet ? "drove into the water"
+          : g->fuel <= 0.0f
               ? "out of fuel"
               : (last_clock.empty() ? "failed" : "failed with the clock at " + last_clock);
       end_level(false, why);
@@ -485,6 +487,7 @@ struct Autoplay::Impl {
     if (shown(objective)) return tap("ObjectiveOk");
     if (shown(game_reward_dialog)) return tap("CloseRewarded");
     if (shown(fuel_dialog)) return fuel_step(*g);
+    if (!shown(refill_dialog)) offer_tapped = -1.0;
     if (shown(refill_dialog) && offer_tapped < 0.0) {
       offer_tapped = now();
       return tap("WatchAdToRefill");
