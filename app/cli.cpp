@@ -63,6 +63,9 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       ->check(CLI::IsMember({"parked", "complete"}));
   cli.add_flag("--mobile", o.mobile, "Window: on-screen driving controls on a desktop");
   cli.add_flag("--fullscreen", o.fullscreen, "Window: start in full screen");
+  cli.add_flag("--mute", o.mute, "Window: no sound");
+  cli.add_flag("--stats", o.stats,
+               "Window: print frame rate, start-up time and peak memory at exit");
 
   try {
     cli.parse(argc, argv);

@@ -35,6 +35,8 @@ struct Options {
   std::string until;  // "", "parked" or "complete"
   bool mobile = false;
   bool fullscreen = false;
+  bool mute = false;
+  bool stats = false;
 };
 
 // Parses "1-15", "4", "1-3,7,9-10" (1-based, inclusive) into 0-based

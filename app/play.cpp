@@ -97,6 +97,9 @@ int play_in_window(const Options& options) {
   w.screenshot = options.screenshot;
   w.frames = options.frames > 0 ? options.frames : (w.screenshot.empty() ? 0 : 120);
   w.script = options.script;
+  w.pause_button = "FocusPause";
+  w.mute = options.mute;
+  w.stats = options.stats;
   w.mobile = options.mobile;
   w.fullscreen = options.fullscreen;
   std::unique_ptr<scenes::Autoplay> driver;

@@ -382,6 +382,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   pause_rect->anchor_min = pause_rect->anchor_max = pause_rect->pivot = {1, 1};
   pause_rect->anchored_position = {-20, -90};
   ui::image(ui::rect(scene, pause_button, "PauseIcon", {0, 0}, {48, 48}), ui::kWhite, "pause");
+  // The window pauses through this one when it loses the focus: the same
+  // dialog, without the advert the player's own tap asks for. It has no area,
+  // so no pointer reaches it.
+  ui::button(
+      scene, hud, "FocusPause", "", {0, 0}, {0, 0}, [&pause] { pause.set_active(true); },
+      ui::kButtonGrey, "");
 
   // The large map over the whole screen.
   auto& large = scene.create("LargeMapControl", &hud);
