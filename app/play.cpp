@@ -23,6 +23,20 @@
 
 namespace app {
 
+namespace {
+// Whether a file can be written at `path`, leaving nothing behind.
+[[maybe_unused]] bool can_write(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  const bool existed = f != nullptr;
+  if (f) std::fclose(f);
+  std::FILE* w = std::fopen(path.c_str(), "ab");
+  if (!w) return false;
+  std::fclose(w);
+  if (!existed) std::remove(path.c_str());
+  return true;
+}
+}  // namespace
+
 #ifdef KERBSIDE_HAS_SCENES
 namespace {
 
@@ -80,6 +94,10 @@ void unlock_for(engine::Runtime& rt, const std::vector<int>& levels) {
 
 int play_in_window(const Options& options) {
 #if defined(KERBSIDE_HAS_WINDOW) && defined(KERBSIDE_HAS_SCENES)
+  if (!options.screenshot.empty() && !can_write(options.screenshot)) {
+    std::fprintf(stderr, "kerbside: cannot write the screenshot %s\n", options.screenshot.c_str());
+    return 1;
+  }
   std::string error;
   auto session = scenes::Session::open(session_options(options, true), &error);
   if (!session) {
@@ -148,6 +166,10 @@ int play_in_window(const Options& options) {
 }
 
 int play_headless(const Options& options) {
+  if (!options.screenshot.empty()) {
+    std::fprintf(stderr, "kerbside: --screenshot needs the window; drop --headless\n");
+    return 2;
+  }
 #ifdef KERBSIDE_HAS_SCENES
   std::string error;
   scenes::SessionOptions so = session_options(options, false);

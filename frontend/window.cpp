@@ -93,6 +93,7 @@ class Window {
   void apply_script(int frame);
   void feed_drive(double dt);
   void render(bool take_screenshot);
+  bool screenshot_failed_ = false;
   glm::vec2 drawable() const;
   glm::vec2 to_pixels(glm::vec2 window_point) const;
   glm::vec2 ui_canvas_point(glm::vec2 pixels) const;
@@ -547,8 +548,10 @@ void Window::render(bool take_screenshot) {
   if (take_screenshot) {
     if (write_png(opt_.screenshot, static_cast<int>(size.x), static_cast<int>(size.y)))
       std::fprintf(stderr, "frontend: screenshot written to %s\n", opt_.screenshot.c_str());
-    else
+    else {
       std::fprintf(stderr, "frontend: cannot write screenshot %s\n", opt_.screenshot.c_str());
+      screenshot_failed_ = true;
+    }
   }
   SDL_GL_SwapWindow(window_);
 }
@@ -632,6 +635,7 @@ int Window::run() {
     if (frame > 30) ++measured_frames;
     if (last_frame) break;
   }
+  if (screenshot_failed_) return 1;
 
   if (opt_.stats || std::getenv("KERBSIDE_WINDOW_STATS")) {
     const double secs = std::chrono::duration<double>(Clock::now() - measure_from).count();

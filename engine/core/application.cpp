@@ -55,10 +55,25 @@ bool Application::open_url(const std::string& url) {
   // posix_spawnp with an argument vector: no shell ever parses the URL.
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
   pid_t pid = 0;
+  reap();
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
       0)
     return false;
-  return true;  // the browser outlives us; its exit is reaped by init
+  launched_.push_back(pid);
+  return true;
+}
+
+void Application::reap() {
+  // The launcher exits once the browser is up; collect it so that it does not
+  // linger as a zombie. Never blocks.
+  std::vector<int> running;
+  for (int pid : launched_)
+    if (waitpid(pid, nullptr, WNOHANG) == 0) running.push_back(pid);
+  launched_.swap(running);
+}
+
+Application::~Application() {
+  reap();
 }
 
 }  // namespace engine

@@ -13,6 +13,11 @@ enum class Platform { Linux, Android, Other };
 
 class Application {
  public:
+  Application() = default;
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
   Platform platform() const { return platform_; }
   bool is_android() const { return platform_ == Platform::Android; }
   void set_platform(Platform p) { platform_ = p; }
@@ -47,6 +52,9 @@ class Application {
   bool quit_requested_ = false;
   int sleep_timeout_ = 0;
   std::vector<std::string> opened_urls_;
+  std::vector<int> launched_;  // browser launchers not yet reaped
+
+  void reap();
 };
 
 }  // namespace engine
