@@ -156,14 +156,16 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
 
   // --- HUD ---------------------------------------------------------------------
   auto& hud = ui::canvas(scene, "HUD", 0);
-  auto& clock = ui::anchored(scene, hud, "ClockPanel", {0, 1}, {20, -20}, {190, 64});
+  // The clock and bars sit below the top-left corner, where the advert
+  // banner goes when it is up.
+  auto& clock = ui::anchored(scene, hud, "ClockPanel", {0, 1}, {20, -96}, {190, 64});
   ui::image(clock, {0, 0, 0, 0.45f}, "panel");
   gc.mission_time_text = &ui::label(scene, clock, "MissionTime", "", {0, 0}, {190, 64}, 40.0f);
   auto& banner = ui::anchored(scene, hud, "LevelBanner", {0.5f, 1}, {0, -24}, {420, 60});
   gc.levelNumberText = &ui::text(banner, "", 40.0f);
   gc.levelNumberAnimator = &banner.add_component<engine::Animator>();
-  bar(scene, hud, "FuelBar", {70, -110}, "fuel", {0.95f, 0.8f, 0.2f, 1.0f}, gc.fuel_bar);
-  bar(scene, hud, "HealthBar", {70, -156}, "health", {0.3f, 0.85f, 0.35f, 1.0f}, gc.healthBar);
+  bar(scene, hud, "FuelBar", {70, -186}, "fuel", {0.95f, 0.8f, 0.2f, 1.0f}, gc.fuel_bar);
+  bar(scene, hud, "HealthBar", {70, -232}, "health", {0.3f, 0.85f, 0.35f, 1.0f}, gc.healthBar);
 
   auto& coins = ui::anchored(scene, hud, "CoinsPanel", {1, 1}, {-110, -20}, {200, 56});
   ui::image(coins, {0, 0, 0, 0.45f}, "panel");

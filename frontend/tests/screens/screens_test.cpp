@@ -145,8 +145,8 @@ TEST_F(Screens, DrivingWithTheHud) {
   ASSERT_FALSE(s.rgba.empty());
   // The clock panel (dark, white digits), the yellow fuel bar, the green
   // health bar, the round minimap, and a city behind.
-  EXPECT_GT(s.share_near(40, 30, 190, 75, kWhite, 60.0f), 0.05f) << "clock digits";
-  const glm::vec3 fuel = s.mean(80, 115, 200, 135), health = s.mean(80, 162, 200, 182);
+  EXPECT_GT(s.share_near(40, 106, 190, 151, kWhite, 60.0f), 0.05f) << "clock digits";
+  const glm::vec3 fuel = s.mean(80, 191, 200, 211), health = s.mean(80, 238, 200, 258);
   EXPECT_GT(fuel.r, fuel.b + 80.0f);
   EXPECT_GT(health.g, health.r + 60.0f);
   EXPECT_GT(s.variety(60, 510, 210, 660), 12) << "the minimap's picture of the streets";
