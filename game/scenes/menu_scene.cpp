@@ -112,10 +112,10 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   auto& garage = ui::full(scene, ui_root, "BusSelection");
   ui::label(scene, garage, "GarageTitle", "Garage", {0, 300}, {600, 70}, 52.0f).bold = true;
   ui::button(
-      scene, garage, "LastBusButton", "", {-560, 0}, {100, 100}, [&menu] { menu.LastBus(); },
+      scene, garage, "LastBusButton", "", {-560, 80}, {100, 100}, [&menu] { menu.LastBus(); },
       ui::kButtonGrey, "arrow_left");
   ui::button(
-      scene, garage, "NextBusButton", "", {560, 0}, {100, 100}, [&menu] { menu.NextBus(); },
+      scene, garage, "NextBusButton", "", {560, 80}, {100, 100}, [&menu] { menu.NextBus(); },
       ui::kButtonGrey, "arrow_right");
   auto& buy = ui::button(
       scene, garage, "BuyButton", "Buy", {0, -280}, {260, 80}, [&menu] { menu.BuyBusButton(); },
@@ -136,7 +136,8 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   menu.locked_label = &locked;
   menu.bus_prize_text = &ui::label(scene, garage, "BusPriceText", "", {0, -120}, {300, 60}, 40.0f);
   for (const auto& bus : c.buses) {
-    auto& entry = ui::anchored(scene, garage, bus.name, {0, 0.5f}, {40, 40}, {380, 240});
+    // Bottom left, clear of the browse arrows.
+    auto& entry = ui::anchored(scene, garage, bus.name, {0, 0}, {40, 120}, {380, 240});
     ui::image(entry, {0, 0, 0, 0.45f}, "panel");
     ui::label(scene, entry, bus.name + "Title", bus.title, {0, 85}, {360, 50}, 34.0f).bold = true;
     ui::label(scene, entry, bus.name + "Seats", std::to_string(bus.seats) + " seats", {0, 45},

@@ -126,7 +126,7 @@ TEST_F(Screens, MenuGarageAndLevelScreen) {
   EXPECT_GT(s.share_near(520, 610, 760, 670, kOrange, 50.0f), 0.6f) << "Select button";
   EXPECT_LT(s.share_near(490, 290, 790, 370, kOrange, 50.0f), 0.1f)
       << "the menu's Play button is gone";
-  const glm::vec3 bars = s.mean(175, 312, 270, 328);
+  const glm::vec3 bars = s.mean(175, 472, 270, 488);
   EXPECT_GT(bars.g, bars.r + 60.0f) << "stat bars";
 
   // The level screen: level 1 open (light blue), level 2 locked (dark).
