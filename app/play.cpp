@@ -6,6 +6,7 @@
 #include <vector>
 
 #ifdef KERBSIDE_HAS_SCENES
+#include "engine/prefs/prefs_path.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/scenes/autoplay.hpp"
 #include "game/scenes/session.hpp"
@@ -44,9 +45,16 @@ scenes::SessionOptions session_options(const Options& o, bool window) {
   scenes::SessionOptions s;
   s.content_dir = o.content_dir;
   s.prefs_path = o.prefs;
+  // A player's game keeps its progress in the player's store; the driver's
+  // runs (headless or watched in the window) keep theirs in memory unless
+  // --prefs names a store.
+  if (s.prefs_path.empty() && window && o.autoplay.empty()) {
+    const engine::PrefsPath player = engine::default_prefs_path();
+    if (player) s.prefs_path = player.path;
+  }
   s.seed = o.seed;
   s.log_file = o.log_file;
-  s.echo_log = !o.quiet && !window ? false : !o.quiet;
+  s.echo_log = window && !o.quiet;
   s.network = o.network == Network::Online    ? scenes::NetworkMode::Online
               : o.network == Network::Offline ? scenes::NetworkMode::Offline
                                               : scenes::NetworkMode::Auto;
@@ -68,6 +76,7 @@ scenes::SessionOptions session_options(const Options& o, bool window) {
   return s;
 }
 
+#ifdef KERBSIDE_HAS_WINDOW
 // The state --until waits for, read off the gameplay controller.
 bool reached(engine::Runtime& rt, const std::string& until) {
   engine::Scene* scene = rt.scene();
@@ -88,6 +97,7 @@ void unlock_for(engine::Runtime& rt, const std::vector<int>& levels) {
   p.set_int("LevelLocked", levels.front());
   rt.load_scene("NewMenu");
 }
+#endif
 
 }  // namespace
 #endif
