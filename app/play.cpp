@@ -46,9 +46,11 @@ scenes::SessionOptions session_options(const Options& o, bool window) {
   s.content_dir = o.content_dir;
   s.prefs_path = o.prefs;
   // A player's game keeps its progress in the player's store; the driver's
-  // runs (headless or watched in the window) keep theirs in memory unless
+  // and scripted runs (screenshots, tests) keep theirs in memory unless
   // --prefs names a store.
-  if (s.prefs_path.empty() && window && o.autoplay.empty()) {
+  const bool scripted =
+      !o.autoplay.empty() || !o.screenshot.empty() || !o.script.empty() || o.frames > 0;
+  if (s.prefs_path.empty() && window && !scripted) {
     const engine::PrefsPath player = engine::default_prefs_path();
     if (player) s.prefs_path = player.path;
   }
