@@ -1,5 +1,7 @@
 #include "game/scenes/session.hpp"
 
+#include <cstdio>
+
 #include "engine/prefs/sqlite_prefs.hpp"
 #include "game/content/loader.hpp"
 #include "game/scenes/game_scenes.hpp"
@@ -55,8 +57,13 @@ std::unique_ptr<Session> Session::open(const SessionOptions& o, std::string* err
     }
   }
   if (!o.prefs_path.empty()) {
-    auto opened = engine::SqlitePrefs::open(o.prefs_path,
-                                            [&rt](std::string_view line) { rt.log().write(line); });
+    // A store set aside or repaired is news the player must see, whether or
+    // not the game's log goes to the terminal.
+    const bool echo = o.echo_log;
+    auto opened = engine::SqlitePrefs::open(o.prefs_path, [&rt, echo](std::string_view line) {
+      rt.log().write(line);
+      if (!echo) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    });
     if (!opened) {
       if (error) *error = opened.error + "\n";
       return nullptr;
