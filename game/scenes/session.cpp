@@ -38,6 +38,11 @@ std::unique_ptr<Session> Session::open(const SessionOptions& o, std::string* err
     if (error) {
       error->clear();
       for (const auto& e : loaded.errors) *error += e.text() + "\n";
+      // The lines name files inside the directory; say which directory.
+      *error +=
+          "the content in " +
+          (o.content_dir.empty() ? std::string("the game's own folder") : o.content_dir.string()) +
+          " cannot be played\n";
     }
     return nullptr;
   }
