@@ -84,9 +84,11 @@ void MissionHandler::AssignPassengers() {
     }
     person->set_active(true);
     auto* rider = person->get_component<BusPassanger>();
-    if (rider) rider->isToWalk = false;
-    if (auto* anim = person->get_component_in_children<engine::Animator>()) {
-      anim->set_bool("Walk", false);
+    if (rider) {
+      rider->isToWalk = false;
+      // The animator the passenger drives its walk through, not merely the
+      // first one on its object.
+      if (engine::Animator* anim = rider->anim.get()) anim->set_bool("Walk", false);
     }
     if (level == 8) engine::log(std::to_string(passanger.size()));
     const Stops stops = StopsFor(level, i);
@@ -118,8 +120,9 @@ void MissionHandler::CreateStops() {
     }
     engine::GameObject& stop =
         engine::runtime().instantiate(*stop_template, place->position(), place->rotation());
+    // Named as made, before putting it away can log anything of its own.
+    if (chatty) engine::log(stop.name());
     game.bus_stops.push_back(stop.ref());
     if (k >= 1) stop.set_active(false);
-    if (chatty) engine::log(stop.name());
   }
 }

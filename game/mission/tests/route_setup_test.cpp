@@ -53,7 +53,9 @@ class RouteSetUp : public ::testing::Test {
       rider.pickStop = "X";
       rider.dropStop = "Y";
       rider.isToWalk = true;
-      p.add_component<engine::Animator>().set_bool("Walk", true);
+      auto& anim = p.add_component<engine::Animator>();
+      anim.set_bool("Walk", true);
+      rider.anim = &anim;
       route->passanger.push_back(p.ref());
       riders.push_back(&rider);
     }
@@ -123,6 +125,23 @@ TEST_F(RouteSetUp, LevelTableAssignsBoardingAndDropOffStops) {
   }
 }
 
+// The walk is stopped on the animator the passenger itself drives, even when
+// its object carries another one (a prop's, say) ahead of it.
+TEST_F(RouteSetUp, WakingStopsTheWalkOnThePassengersOwnAnimator) {
+  Build(2, 2, {"StopA", "StopB"});
+  std::vector<engine::Animator*> models;
+  for (BusPassanger* rider : riders) {
+    auto guard = scene->building();
+    engine::GameObject& model = scene->create("Model", &rider->game_object());
+    auto& anim = model.add_component<engine::Animator>();
+    anim.set_bool("Walk", true);
+    rider->anim = &anim;
+    models.push_back(&anim);
+  }
+  Activate(1);
+  for (engine::Animator* anim : models) EXPECT_FALSE(anim->get_bool("Walk"));
+}
+
 TEST_F(RouteSetUp, LogLinesOfTheChattyLevels) {
   Build(5, 5, {"StopA", "StopB"});
   Activate(8);
@@ -138,6 +157,31 @@ TEST_F(RouteSetUp, LogLinesOfTheChattyLevels) {
   Activate(3);
   const std::vector<std::string> expected = {"Mission 1",    "StopA(Clone)", "Mission 1",
                                              "StopB(Clone)", "Mission 1",    "NewStopD(Clone)"};
+  std::vector<std::string> route_lines;
+  for (const std::string& line : rt.log().lines())
+    if (line == "Mission 1" || line.find("(Clone)") != std::string::npos)
+      route_lines.push_back(line);
+  EXPECT_EQ(route_lines, expected);
+}
+
+// A stop whose content says when it is put away, as stop-side walkers do.
+class PutAwayNotice : public engine::Component {
+ public:
+  void OnDisable() override { engine::log("put away " + game_object().name()); }
+};
+
+// The name line belongs to the stop as it was made, ahead of whatever its
+// deactivation sets off.
+TEST_F(RouteSetUp, LevelThreeNamesEachStopBeforeItIsPutAway) {
+  rt.register_template("Stops/Noisy", [](engine::Scene& s) -> engine::GameObject& {
+    engine::GameObject& root = BuildStop(s, "Noisy");
+    root.add_component<PutAwayNotice>();
+    return root;
+  });
+  Build(1, 1, {"StopA", "Noisy"});
+  Activate(3);
+  const std::vector<std::string> expected = {"Mission 1", "StopA(Clone)", "Mission 1",
+                                             "Noisy(Clone)", "put away Noisy(Clone)"};
   std::vector<std::string> route_lines;
   for (const std::string& line : rt.log().lines())
     if (line == "Mission 1" || line.find("(Clone)") != std::string::npos)
