@@ -1,5 +1,6 @@
 #include "engine/nav/nav_mesh_agent.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,7 +31,14 @@ bool NavMeshAgent::set_destination(const glm::vec3& target) {
 float NavMeshAgent::remaining_distance() const {
   if (pending_) return std::numeric_limits<float>::infinity();
   if (!has_path_) return 0.0f;
-  float d = gap_;
+  // Halted, the agent is where it stops: the float error of its last stride
+  // must not leave it a hair beyond the stopping distance for ever.
+  const float along = path_left();
+  return (halted_ ? std::min(along, stopping_distance) : along) + gap_;
+}
+
+float NavMeshAgent::path_left() const {
+  float d = 0.0f;
   glm::vec3 at = position_;
   for (std::size_t i = next_corner_; i < corners_.size(); ++i) {
     d += glm::length(corners_[i] - at);
@@ -43,6 +51,7 @@ void NavMeshAgent::reset_path() {
   pending_ = false;
   has_path_ = false;
   complete_ = false;
+  halted_ = false;
   corners_.clear();
   next_corner_ = 0;
   velocity_ = glm::vec3(0.0f);
@@ -70,6 +79,7 @@ bool NavMeshAgent::warp(const glm::vec3& position) {
 void NavMeshAgent::plan(NavMeshWorld& world) {
   pending_ = false;
   has_path_ = false;
+  halted_ = false;
   corners_.clear();
   next_corner_ = 0;
   gap_ = 0.0f;
@@ -104,9 +114,12 @@ void NavMeshAgent::step(NavMeshWorld& world, float dt) {
     return;
   }
 
-  // Walk along the corners, stopping short by the stopping distance.
-  const float to_end = remaining_distance() - gap_;
-  float budget = std::min(speed * dt, std::max(0.0f, to_end - stopping_distance));
+  // Walk along the corners, stopping short by the stopping distance. A stride
+  // that reaches the stopping point halts the agent until the next plan.
+  const float stride = speed * dt;
+  const float allowed = halted_ ? 0.0f : std::max(0.0f, path_left() - stopping_distance);
+  float budget = std::min(stride, allowed);
+  if (allowed <= stride) halted_ = true;
   const glm::vec3 before = position_;
   while (budget > 0.0f && next_corner_ < corners_.size()) {
     const glm::vec3 d = corners_[next_corner_] - position_;

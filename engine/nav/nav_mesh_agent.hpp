@@ -34,7 +34,8 @@ class NavMeshAgent : public Component {
   bool path_pending() const { return pending_; }
   bool has_path() const { return has_path_; }
   // Along the path from the agent to its end, plus the gap to an unreachable
-  // destination; 0 without a path.
+  // destination; 0 without a path. Once the agent has halted at the end of
+  // its path, the part along the path is at most stopping_distance.
   float remaining_distance() const;
   const glm::vec3& velocity() const { return velocity_; }
   // On the mesh after its last placement.
@@ -54,6 +55,7 @@ class NavMeshAgent : public Component {
   void step(NavMeshWorld& world, float dt);
   bool place(NavMeshWorld& world, const glm::vec3& at);
   void plan(NavMeshWorld& world);
+  float path_left() const;  // along the corners still ahead
 
   NavMeshWorld* world_ = nullptr;
   glm::vec3 requested_{0.0f};
@@ -61,6 +63,7 @@ class NavMeshAgent : public Component {
   bool pending_ = false;
   bool has_path_ = false;
   bool complete_ = false;
+  bool halted_ = false;  // reached the stopping point of the current path
   bool placed_ = false;
   bool on_mesh_ = false;
   std::vector<glm::vec3> corners_;

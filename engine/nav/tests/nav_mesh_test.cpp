@@ -165,6 +165,63 @@ TEST_F(NavTest, ADisabledAgentTakesNoDestinationAndStaysPut) {
   EXPECT_GT(w.game_object().position().z, -17.0f);
 }
 
+// Halted at its goal, an agent reports no more than its stopping distance
+// left, whatever the float error of the last step, so a strict
+// "remaining > stopping" test lets the walker arrive.
+TEST_F(NavTest, AnAgentHaltedAtItsGoalReportsAtMostItsStoppingDistance) {
+  struct Row {
+    glm::vec3 from;
+    glm::vec3 to;
+    float stopping;
+  };
+  const Row rows[] = {
+      {{0, 0, -10}, {0, 0, 10}, 0.3f},
+      {{3.1f, 0, -7.3f}, {-4.7f, 0, -2.9f}, 0.1f},
+      {{12.3f, 0, 5.5f}, {1.7f, 0, 21.9f}, 0.35f},
+      {{-20, 0, 20}, {-13.37f, 0, 27.1f}, 1.0f},
+      {{7, 0, 3}, {7.9f, 0, 3.4f}, 0.25f},
+      {{-8.8f, 0, -14.2f}, {-8.1f, 0, -9.6f}, 0.7f},
+  };
+  for (const Row& row : rows) {
+    for (float speed : {1.3f, 2.0f, 3.0f}) {
+      SCOPED_TRACE(::testing::Message() << row.to.x << "," << row.to.z << " stop " << row.stopping
+                                        << " speed " << speed);
+      Walker& w = walker(row.from);
+      w.agent->speed = speed;
+      w.agent->stopping_distance = row.stopping;
+      w.goal = row.to;
+      w.walking = true;
+      run_until_arrived(w, 60);
+      EXPECT_TRUE(w.arrived) << "remaining " << w.agent->remaining_distance();
+      EXPECT_LE(w.agent->remaining_distance(), row.stopping);
+      // Halted where it stops, not short of it.
+      const glm::vec3 p = w.game_object().position();
+      EXPECT_NEAR(glm::distance(glm::vec2(p.x, p.z), glm::vec2(row.to.x, row.to.z)), row.stopping,
+                  0.02f);
+      w.walking = false;
+      w.game_object().set_active(false);
+    }
+  }
+}
+
+TEST_F(NavTest, AHaltedAgentWalksOnWhenItsGoalMoves) {
+  Walker& w = walker({5, 0, -20});
+  w.goal = {5, 0, -15};
+  w.walking = true;
+  run_until_arrived(w, 20);
+  ASSERT_TRUE(w.arrived);
+  w.arrived = false;
+  w.goal = {9, 0, -12};
+  w.walking = true;
+  runtime.step(1.0 / 60.0);
+  runtime.step(1.0 / 60.0);
+  EXPECT_GT(w.agent->remaining_distance(), 4.0f);
+  run_until_arrived(w, 20);
+  ASSERT_TRUE(w.arrived);
+  const glm::vec3 p = w.game_object().position();
+  EXPECT_NEAR(glm::distance(glm::vec2(p.x, p.z), glm::vec2(9, -12)), 0.3f, 0.02f);
+}
+
 TEST(NavCache, TilesComeBackFromTheCacheAndGiveTheSamePath) {
   const std::string dir = temp_dir("cache");
   auto plan = [&](engine::NavBakeStats& stats) {
