@@ -31,9 +31,11 @@ void VeltoRewardedAd::OnDisable() {
 }
 
 void VeltoRewardedAd::Update() {
-  if (!awaitingVideo_) {
+  if (!awaitingVideo_ && scene().find("GameController") != nullptr) {
     auto& prefs = engine::prefs();
-    // A result while a refuel or repair is armed is theirs to pay.
+    // A result while a refuel or repair is armed is theirs to pay, where the
+    // gameplay controller is there to pay it; elsewhere (the menu) the
+    // reward would be lost on a full tank, so it pays coins.
     if (prefs.get_int(reward_keys::kFillFuel) == 1 || prefs.get_int(reward_keys::kRepairBus) == 1)
       return;
   }

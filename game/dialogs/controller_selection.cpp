@@ -1,9 +1,9 @@
 #include "game/dialogs/controller_selection.hpp"
 
 #include "engine/core/runtime.hpp"
-#include "packages/vehicle/controls.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
+#include "packages/vehicle/controls.hpp"
 
 namespace {
 
@@ -11,8 +11,9 @@ void Show(const engine::Ref<engine::Image>& image, const std::string& sprite) {
   if (engine::Image* i = image.get()) i->sprite = sprite;
 }
 
-// The saved choice steers the bus: without this the selector's choice would
-// be kept but never used. Codes outside 0..2 mean buttons, as they show.
+// A confirmed choice steers the bus: without this the selector's choice would
+// be kept but never used. Codes outside 0..2 mean buttons, as they show. (The
+// saved choice is applied when the game starts, by the session.)
 void ApplyToVehicle(std::int32_t n) {
   auto& controls = vehicle::ControlsSettings::instance();
   controls.steering_wheel = n == 1;
@@ -27,7 +28,6 @@ void ControllerSelection::Start() {
   GameManager& game = GameManager::Instance();
   game.controllerType = engine::prefs().get_int(saved_progress::kControllerType);
   SetController(game.controllerType);
-  ApplyToVehicle(game.controllerType);
 }
 
 void ControllerSelection::SetController(std::int32_t n) {

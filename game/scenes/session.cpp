@@ -117,6 +117,12 @@ Session::~Session() {
 }
 
 void Session::start() {
+  // The steering the player confirmed in an earlier run (0 buttons, 1 wheel,
+  // 2 tilt); the controls dialogs change it from here on.
+  const std::int32_t saved = runtime_->prefs().get_int("ControllerType");
+  auto& controls = vehicle::ControlsSettings::instance();
+  controls.steering_wheel = saved == 1;
+  controls.tilt = saved == 2;
   runtime_->load_scene_now(kMenuScene);
 }
 

@@ -272,14 +272,28 @@ TEST_F(AdsTest, LeftOverWatchedVideoIsPaidOnce) {
   EXPECT_EQ(pref("rewardvdo"), 0);
 }
 
-TEST_F(AdsTest, LeftOverWatchedVideoOfAnArmedRefuelWaitsForTheController) {
-  rt.prefs().set_int("UserEarning", 1000);
-  rt.prefs().set_int("rewardvdo", 1);
-  rt.prefs().set_int("fillfuel", 1);
-  load({false, true});
-  run(1.0);
-  EXPECT_EQ(pref("UserEarning"), 1000);
-  EXPECT_EQ(pref("rewardvdo"), 1);
+TEST_F(AdsTest, LeftOverWatchedVideoOfAnArmedRefuelWaitsForTheControllerOnlyWhereThereIsOne) {
+  struct Case {
+    bool controller;
+    int coins_after;
+    int rewardvdo_after;
+  };
+  // In the menu nobody else would pay it: a full tank at the next level
+  // start would swallow the reward, so the dialog pays coins.
+  for (const Case c : {Case{false, 3000, 0}, Case{true, 1000, 0}}) {
+    SCOPED_TRACE(c.controller);
+    rt.prefs().set_int("UserEarning", 1000);
+    rt.prefs().set_int("rewardvdo", 1);
+    rt.prefs().set_int("fillfuel", 1);
+    Layout layout;
+    layout.controller = c.controller;
+    layout.dialog_open = true;
+    layout.controller_last = true;  // the dialog looks first
+    load(layout);
+    run(1.0);
+    EXPECT_EQ(pref("UserEarning"), c.coins_after);
+    EXPECT_EQ(pref("rewardvdo"), c.rewardvdo_after);
+  }
 }
 
 TEST_F(AdsTest, DialogCloseAndDirectResults) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/dialogs/controller_selection.hpp"
-#include "packages/vehicle/controls.hpp"
 #include "game/dialogs/tests/dialog_fixture.hpp"
+#include "packages/vehicle/controls.hpp"
 
 namespace dialog_test {
 namespace {
@@ -89,14 +89,14 @@ TEST_F(SelectorTest, ChoicesStayInMemoryUntilOk) {
   EXPECT_EQ(rt.prefs().get_int("ControllerType"), 2);
 }
 
-TEST_F(SelectorTest, TheSavedChoiceSteersTheBusFromStartAndOnOk) {
+TEST_F(SelectorTest, AConfirmedChoiceSteersTheBus) {
   auto& controls = vehicle::ControlsSettings::instance();
   controls.reset();
-  rt.prefs().set_int("ControllerType", 1);
+  controls.steering_wheel = true;  // chosen in the game's own controls dialog
+  rt.prefs().set_int("ControllerType", 0);
   Make();
   rt.step(kFrame);
-  EXPECT_TRUE(controls.steering_wheel);
-  EXPECT_FALSE(controls.tilt);
+  EXPECT_TRUE(controls.steering_wheel) << "opening the selector changes nothing";
   selector->ControllerButtons("Tilt");
   EXPECT_TRUE(controls.steering_wheel) << "nothing changes before OK";
   selector->ControllerButtons("OK");

@@ -25,6 +25,10 @@
 #include "packages/traffic/traffic_spawner.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
+#include <tuple>
+
+#include "packages/vehicle/controls.hpp"
+
 namespace {
 
 using engine::GameObject;
@@ -56,6 +60,21 @@ class Scenes : public testing::Test {
   }
   std::unique_ptr<scenes::Session> session;
 };
+
+TEST_F(Scenes, TheSavedSteeringChoiceAppliesWhenTheGameStarts) {
+  auto& controls = vehicle::ControlsSettings::instance();
+  for (const auto& [saved, wheel, tilt] :
+       {std::tuple{0, false, false}, std::tuple{1, true, false}, std::tuple{2, false, true},
+        std::tuple{9, false, false}}) {
+    SCOPED_TRACE(saved);
+    controls.reset();
+    rt().prefs().set_int("ControllerType", saved);
+    session->start();
+    EXPECT_EQ(controls.steering_wheel, wheel);
+    EXPECT_EQ(controls.tilt, tilt);
+  }
+  controls.reset();
+}
 
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
   load(scenes::kGameplayScene);
