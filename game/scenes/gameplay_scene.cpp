@@ -345,6 +345,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   auto on_settings = [&settings](const std::string& n) { settings.Buttons(n); };
   const char* options[] = {"Buttons", "Steering", "Accelerometer"};
   const char* icons[] = {"arrow_left", "wheel", "phone"};
+  const char* captions[] = {"Buttons", "Steering wheel", "Tilt"};
   auto& highlighter = ui::rect(scene, settings_panel, "Highlighter", {-210, 30}, {170, 170});
   ui::image(highlighter, {1.0f, 0.8f, 0.2f, 0.9f}, "rounded");
   settings.highLighter = highlighter.get_component<engine::RectTransform>();
@@ -353,6 +354,8 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
                                  {150, 150}, on_settings, ui::kButtonGrey);
     ui::image(ui::rect(scene, opt, std::string(options[i]) + "Icon", {0, 0}, {90, 90}), ui::kWhite,
               icons[i]);
+    ui::label(scene, settings_panel, std::string(options[i]) + "Caption", captions[i],
+              {-210.0f + 210.0f * i, -80}, {200, 30}, 22.0f);
     settings.controllersPosition.push_back(opt.get_component<engine::RectTransform>());
   }
   ui::button(scene, settings_panel, "OK", "OK", {0, -140}, {200, 70}, [&settings, settings_root] {
@@ -428,9 +431,11 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   how.settingDialog = settings_root;
   settings.howToPlay = &how;
   auto hint = [&](const char* name, const char* caption) -> GameObject& {
-    auto& t = ui::anchored(scene, guide, name, {0.5f, 0.5f}, {0, 170}, {900, 70});
+    // Below the fuel and health bars and clear of the lights button, above
+    // the bus.
+    auto& t = ui::anchored(scene, guide, name, {0.5f, 0.5f}, {0, 56}, {900, 64});
     ui::image(t, {0, 0, 0, 0.55f}, "panel");
-    ui::label(scene, t, std::string(name) + "Text", caption, {0, 0}, {880, 70}, 32.0f);
+    ui::label(scene, t, std::string(name) + "Text", caption, {0, 0}, {880, 64}, 32.0f);
     t.set_active(false);
     return t;
   };

@@ -27,7 +27,9 @@ using engine::Scene;
 // A bar of the stats panel: a frame and a fill whose x scale shows the value.
 GameObject& stat_bar(Scene& scene, GameObject& parent, const std::string& name,
                      const std::string& caption, float y) {
-  ui::label(scene, parent, name + "Caption", caption, {-150, y}, {140, 36}, 24.0f);
+  // Right-aligned against the bar would be nicer, but centred in a box that
+  // stays inside the panel keeps "Handling" off the panel's edge.
+  ui::label(scene, parent, name + "Caption", caption, {-125, y}, {130, 36}, 24.0f);
   auto& frame = ui::rect(scene, parent, name + "Frame", {60, y}, {240, 22});
   ui::image(frame, {0, 0, 0, 0.5f}, "bar");
   auto& fill = ui::anchored(scene, frame, name, {0, 0.5f}, {0, 0}, {240, 22});
@@ -168,8 +170,11 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
         [&menu, i] { menu.LevelSelection(i); }, ui::kButtonBlue);
     b.set_local_scale({0.8f, 0.8f, 1.0f});
     auto& lock = ui::full(scene, b, "Locked");
-    ui::image(lock, {0.05f, 0.05f, 0.08f, 0.75f}, "rounded");
-    ui::image(ui::rect(scene, lock, "Level" + std::to_string(i + 1) + "LockIcon", {0, 0}, {60, 60}),
+    // The number stays readable under the shade; the lock sits in the
+    // corner rather than over the digits.
+    ui::image(lock, {0.05f, 0.05f, 0.08f, 0.6f}, "rounded");
+    ui::image(ui::anchored(scene, lock, "Level" + std::to_string(i + 1) + "LockIcon", {1, 0},
+                           {-10, 10}, {40, 40}),
               ui::kWhite, "lock");
     lock.set_active(i > 0);
     b.get_component<engine::Button>()->set_enabled(i == 0);
@@ -224,6 +229,8 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   auto on_select = [&selector](const std::string& n) { selector.ControllerButtons(n); };
   const char* names[] = {"Buttons", "Steer", "Tilt"};
   const char* icons[] = {"arrow_left", "wheel", "phone"};
+  // Unchosen options show a plain ring, so the caption is what tells them apart.
+  const char* captions[] = {"Buttons", "Steering wheel", "Tilt"};
   engine::Ref<engine::Image>* pictures[] = {&selector.buttons, &selector.steer, &selector.tilt};
   for (int i = 0; i < 3; ++i) {
     auto& opt = ui::named_button(scene, controls_panel, names[i], "", {-210.0f + 210.0f * i, 30},
@@ -231,6 +238,8 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
     *pictures[i] =
         &ui::image(ui::rect(scene, opt, std::string(names[i]) + "Picture", {0, 0}, {100, 100}),
                    ui::kWhite, icons[i]);
+    ui::label(scene, controls_panel, std::string(names[i]) + "Caption", captions[i],
+              {-210.0f + 210.0f * i, -70}, {200, 30}, 22.0f);
   }
   selector.buttonsAlter = "arrow_left";
   selector.steerAlter = "wheel";

@@ -14,7 +14,8 @@
 
 namespace scenes::ui {
 
-inline const glm::vec4 kPanel{0.1f, 0.13f, 0.18f, 0.94f};
+// Opaque: buttons behind a dialog would otherwise show through its text.
+inline const glm::vec4 kPanel{0.1f, 0.13f, 0.18f, 1.0f};
 inline const glm::vec4 kButton{0.95f, 0.62f, 0.1f, 1.0f};
 inline const glm::vec4 kButtonBlue{0.2f, 0.52f, 0.86f, 1.0f};
 inline const glm::vec4 kButtonGrey{0.4f, 0.44f, 0.5f, 1.0f};

@@ -1,0 +1,128 @@
+// Where the screens put things: what a player must be able to see and tap
+// is not hidden under something else, and labels stay inside their panels.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/scenes/game_scenes.hpp"
+#include "game/scenes/session.hpp"
+
+namespace {
+
+using engine::GameObject;
+using engine::Rect;
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+  return inner.min.x >= outer.min.x && inner.max.x <= outer.max.x && inner.min.y >= outer.min.y &&
+         inner.max.y <= outer.max.y;
+}
+
+class Layout : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KERBSIDE_NAV_CACHE", "off", 1);
+    scenes::SessionOptions o;
+    const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
+    o.content_dir = std::filesystem::path(src ? src : ".") / "content";
+    o.echo_log = false;
+    o.network = scenes::NetworkMode::Offline;
+    std::string error;
+    session = scenes::Session::open(o, &error);
+    ASSERT_TRUE(session) << error;
+  }
+  void load(const char* name) { session->runtime().load_scene_now(name); }
+  // The rect the player sees, whether or not the object is shown right now.
+  Rect rect_of(const std::string& name) {
+    GameObject* o = session->runtime().scene()->find(name, true);
+    EXPECT_NE(o, nullptr) << name;
+    if (!o) return {};
+    auto* r = o->get_component<engine::RectTransform>();
+    EXPECT_NE(r, nullptr) << name;
+    return r ? r->screen_rect() : Rect{};
+  }
+  std::unique_ptr<scenes::Session> session;
+};
+
+TEST_F(Layout, TutorialHintsLeaveTheHudUncovered) {
+  load(scenes::kGameplayScene);
+  const char* hints[] = {"IntroLabel", "TapOnDoorLabel", "TapOnDoorAgainLabel",
+                         "FollowTheMapLabel"};
+  const char* hud[] = {"ClockPanel", "FuelBarFrame", "HealthBarFrame", "CoinsPanel", "HeadLights",
+                       "Pause",      "OpenDoor",     "Minimap",        "MapButton"};
+  for (const char* h : hints) {
+    const Rect hint = rect_of(h);
+    EXPECT_GT(hint.size().x, 0.0f) << h;
+    for (const char* item : hud)
+      EXPECT_FALSE(overlap(hint, rect_of(item))) << h << " over " << item;
+  }
+}
+
+// Unchosen options all show the same ring, so each one needs its caption,
+// under its tile, inside the panel and clear of the OK button.
+TEST_F(Layout, ControlsOptionsAreCaptioned) {
+  struct Case {
+    const char* scene;
+    const char* panel;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {scenes::kMenuScene, "ControlsSelectorPanel", {"Buttons", "Steer", "Tilt"}},
+      {scenes::kGameplayScene, "SettingsDialogPanel", {"Buttons", "Steering", "Accelerometer"}},
+  };
+  for (const auto& c : cases) {
+    load(c.scene);
+    GameObject* panel = session->runtime().scene()->find(c.panel, true);
+    ASSERT_NE(panel, nullptr) << c.panel;
+    const Rect panel_rect = panel->get_component<engine::RectTransform>()->screen_rect();
+    GameObject* ok = panel->find_descendant("OK");
+    ASSERT_NE(ok, nullptr) << c.panel;
+    const Rect ok_rect = ok->get_component<engine::RectTransform>()->screen_rect();
+    std::vector<std::string> seen;
+    for (const auto& option : c.options) {
+      GameObject* tile = panel->find_descendant(option);
+      GameObject* caption = panel->find_descendant(option + "Caption");
+      ASSERT_NE(tile, nullptr) << c.panel << " / " << option;
+      ASSERT_NE(caption, nullptr) << c.panel << " / " << option;
+      auto* text = caption->get_component<engine::Text>();
+      ASSERT_NE(text, nullptr) << option;
+      EXPECT_FALSE(text->text.empty()) << option;
+      for (const auto& other : seen) EXPECT_NE(text->text, other) << c.panel;
+      seen.push_back(text->text);
+      const Rect cap = caption->get_component<engine::RectTransform>()->screen_rect();
+      const Rect t = tile->get_component<engine::RectTransform>()->screen_rect();
+      EXPECT_TRUE(inside(cap, panel_rect)) << option;
+      EXPECT_FALSE(overlap(cap, t)) << option << " caption over its tile";
+      EXPECT_FALSE(overlap(cap, ok_rect)) << option << " caption over OK";
+    }
+  }
+}
+
+TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
+  load(scenes::kMenuScene);
+  // Each bus's stat captions inside its stats panel.
+  for (const auto& bus : session->content().buses)
+    for (const char* bar : {"SpeedBar", "HandlingBar", "BrakesBar"}) {
+      const Rect panel = rect_of(bus.name);
+      EXPECT_TRUE(inside(rect_of(bus.name + bar + "Caption"), panel)) << bus.name << bar;
+      EXPECT_TRUE(inside(rect_of(bus.name + bar + "Frame"), panel)) << bus.name << bar;
+    }
+  // A locked level's padlock sits beside its number, not over it.
+  for (int i = 2; i <= static_cast<int>(session->content().levels.size()); ++i) {
+    const std::string n = std::to_string(i);
+    const Rect button = rect_of("Level" + n);
+    const Rect lock = rect_of("Level" + n + "LockIcon");
+    EXPECT_TRUE(inside(lock, button)) << n;
+    EXPECT_FALSE(lock.contains(button.center())) << n;
+  }
+}
+
+}  // namespace
