@@ -271,18 +271,20 @@ void BusController::OpenDoor() {
       continue;
     }
     const bool boards = p->pickStop == stopName;
-    if (tempSeats.empty()) {
-      if (boards) {
-        engine::log("no free seat on " + game_object().name() + ": " + object->name() +
-                    " keeps waiting at " + stopName);
-        continue;
-      }
-      p->MovePassanger(nullptr, busRef, stopName, StandingSpot(placeholder));
+    // Every passenger draws a seat (while any is left) and then a spot,
+    // whatever its stops, even a boarder left waiting: one passenger's fate
+    // never shifts the draws of those after it.
+    const bool seat_left = !tempSeats.empty();
+    const int i = seat_left ? engine::random_range(0, static_cast<int>(tempSeats.size())) : -1;
+    const engine::Ref<engine::GameObject> seat =
+        seat_left ? tempSeats[static_cast<std::size_t>(i)] : engine::Ref<engine::GameObject>{};
+    engine::GameObject* spot = StandingSpot(placeholder);
+    if (boards && !seat_left) {
+      engine::log("no free seat on " + game_object().name() + ": " + object->name() +
+                  " keeps waiting at " + stopName);
       continue;
     }
-    const int i = engine::random_range(0, static_cast<int>(tempSeats.size()));
-    const engine::Ref<engine::GameObject> seat = tempSeats[static_cast<std::size_t>(i)];
-    p->MovePassanger(seat, busRef, stopName, StandingSpot(placeholder));
+    p->MovePassanger(seat, busRef, stopName, spot);
     if (boards) tempSeats.erase(tempSeats.begin() + i);
   }
 

@@ -3,6 +3,7 @@
 // and completion, and the tutorial's hooks.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,70 @@ TEST(StopVisit, SeatPoolAcrossARoute) {
   w.Serve(1);  // the last stop: they get off, and the route is complete
   EXPECT_TRUE(w.gc->isMissionComplete);
   EXPECT_EQ(Objects(w.bc->free_seats()), all_seats) << "refilled in the seats' order";
+}
+
+// At a door opening every passenger, in the route's order and whatever its
+// stops, draws a seat index from the pool and then a spot index from 0 to 4;
+// only a boarder's seat leaves the pool. A run with the same seed then
+// replays the same seats and spots. With the pool used up, a boarder who has
+// to keep waiting still draws its spot, so nobody after it is sent elsewhere.
+TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
+  enum Role { kBoards, kAlights, kOther };
+  struct Row {
+    const char* what;
+    int seats;
+    std::vector<Role> roles;
+  };
+  const Row rows[] = {
+      {"seats for all", 6, {kBoards, kOther, kAlights, kBoards, kAlights, kBoards}},
+      {"pool used up by the first boarder", 1, {kBoards, kBoards, kAlights, kBoards, kAlights}},
+  };
+  const std::string here = "StopA(Clone)";
+  for (const Row& row : rows) {
+    for (std::uint64_t seed : {7u, 1234u, 99991u}) {
+      SCOPED_TRACE(std::string(row.what) + ", seed " + std::to_string(seed));
+      WorldSetup setup;
+      setup.seats = row.seats;
+      setup.passengers = static_cast<int>(row.roles.size());
+      World w(setup);
+      for (std::size_t i = 0; i < row.roles.size(); ++i) {
+        BusPassanger* p = w.Rider(i);
+        p->pickStop = row.roles[i] == kBoards ? here : "NewStopD(Clone)";
+        p->dropStop = row.roles[i] == kAlights ? here : "NewStopE(Clone)";
+      }
+      w.ParkAt(w.stops[0]);
+      ASSERT_TRUE(w.Parked());
+
+      // The draws as the game makes them, replayed from the same seed.
+      engine::Random replay(seed);
+      std::vector<engine::GameObject*> pool = Objects(w.bc->free_seats());
+      std::vector<engine::GameObject*> expected(row.roles.size(), nullptr);
+      for (std::size_t i = 0; i < row.roles.size(); ++i) {
+        engine::GameObject* seat = nullptr;
+        int drawn = -1;
+        if (!pool.empty()) {
+          drawn = replay.range(0, static_cast<int>(pool.size()));
+          seat = pool[static_cast<std::size_t>(drawn)];
+        }
+        engine::GameObject* spot =
+            w.placeholders[0]->child(static_cast<std::size_t>(replay.range(0, 5)));
+        if (row.roles[i] == kBoards) {
+          expected[i] = seat;
+          if (seat) pool.erase(pool.begin() + drawn);
+        } else if (row.roles[i] == kAlights) {
+          expected[i] = spot;
+        }
+      }
+
+      w.rt.random().seed(seed);
+      w.gc->Buttons("OpenDoor");
+      for (std::size_t i = 0; i < row.roles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w.Rider(i)->target.get(), expected[i]);
+      }
+      EXPECT_EQ(Objects(w.bc->free_seats()), pool);
+    }
+  }
 }
 
 TEST(StopVisit, AlightingDoesNotReturnSeatsToThePool) {
