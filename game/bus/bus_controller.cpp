@@ -266,19 +266,19 @@ void BusController::OpenDoor() {
   for (const auto& entry : route->passanger) {
     engine::GameObject* object = entry.get();
     BusPassanger* p = object ? object->get_component<BusPassanger>() : nullptr;
-    if (!p) {
-      warn("passanger", "route lists a passenger without a BusPassanger; it is left out");
-      continue;
-    }
-    const bool boards = p->pickStop == stopName;
-    // Every passenger draws a seat (while any is left) and then a spot,
-    // whatever its stops, even a boarder left waiting: one passenger's fate
-    // never shifts the draws of those after it.
+    const bool boards = p && p->pickStop == stopName;
+    // Every entry draws a seat (while any is left) and then a spot, whatever
+    // its stops, even a boarder left waiting or a broken entry: one
+    // passenger's fate never shifts the draws of those after it.
     const bool seat_left = !tempSeats.empty();
     const int i = seat_left ? engine::random_range(0, static_cast<int>(tempSeats.size())) : -1;
     const engine::Ref<engine::GameObject> seat =
         seat_left ? tempSeats[static_cast<std::size_t>(i)] : engine::Ref<engine::GameObject>{};
     engine::GameObject* spot = StandingSpot(placeholder);
+    if (!p) {
+      warn("passanger", "route lists a passenger without a BusPassanger; it is left out");
+      continue;
+    }
     if (boards && !seat_left) {
       engine::log("no free seat on " + game_object().name() + ": " + object->name() +
                   " keeps waiting at " + stopName);

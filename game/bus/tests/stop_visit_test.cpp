@@ -169,10 +169,11 @@ TEST(StopVisit, SeatPoolAcrossARoute) {
 // At a door opening every passenger, in the route's order and whatever its
 // stops, draws a seat index from the pool and then a spot index from 0 to 4;
 // only a boarder's seat leaves the pool. A run with the same seed then
-// replays the same seats and spots. With the pool used up, a boarder who has
-// to keep waiting still draws its spot, so nobody after it is sent elsewhere.
+// replays the same seats and spots. A boarder left waiting for a seat, or a
+// route entry with no rider on it, still makes its draws, so nobody after it
+// is sent elsewhere.
 TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
-  enum Role { kBoards, kAlights, kOther };
+  enum Role { kBoards, kAlights, kOther, kBroken };
   struct Row {
     const char* what;
     int seats;
@@ -181,6 +182,7 @@ TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
   const Row rows[] = {
       {"seats for all", 6, {kBoards, kOther, kAlights, kBoards, kAlights, kBoards}},
       {"pool used up by the first boarder", 1, {kBoards, kBoards, kAlights, kBoards, kAlights}},
+      {"an entry without a rider", 6, {kBoards, kBroken, kAlights, kBoards, kAlights}},
   };
   const std::string here = "StopA(Clone)";
   for (const Row& row : rows) {
@@ -194,6 +196,10 @@ TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
         BusPassanger* p = w.Rider(i);
         p->pickStop = row.roles[i] == kBoards ? here : "NewStopD(Clone)";
         p->dropStop = row.roles[i] == kAlights ? here : "NewStopE(Clone)";
+        if (row.roles[i] == kBroken) {
+          auto guard = w.scene().building();
+          w.route->passanger[i] = w.scene().create("Bystander").ref();
+        }
       }
       w.ParkAt(w.stops[0]);
       ASSERT_TRUE(w.Parked());
@@ -223,7 +229,9 @@ TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
       w.gc->Buttons("OpenDoor");
       for (std::size_t i = 0; i < row.roles.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(w.Rider(i)->target.get(), expected[i]);
+        if (row.roles[i] != kBroken) {
+          EXPECT_EQ(w.Rider(i)->target.get(), expected[i]);
+        }
       }
       EXPECT_EQ(Objects(w.bc->free_seats()), pool);
     }
