@@ -227,16 +227,18 @@ void BusController::AdvanceTutorial() {
 }
 
 engine::GameObject* BusController::StandingSpot(engine::GameObject* placeholder) {
-  if (!placeholder) return parkingPos.get();
-  const int spots = static_cast<int>(placeholder->child_count()) < kStandingSpots
-                        ? static_cast<int>(placeholder->child_count())
-                        : kStandingSpots;
-  if (spots < kStandingSpots)
+  const int children = placeholder ? static_cast<int>(placeholder->child_count()) : 0;
+  const int spots = std::min(children, kStandingSpots);
+  if (placeholder && spots < kStandingSpots)
     warn("spots:" + placeholder->name(), "stop placeholder " + placeholder->name() + " has " +
                                              std::to_string(spots) +
                                              " standing spots; alighting passengers share them");
+  // One draw whatever the stop offers, so the seat draws after it stay where
+  // a complete stop would leave them.
+  const int drawn = engine::random_range(0, spots > 0 ? spots : kStandingSpots);
+  if (!placeholder) return parkingPos.get();
   if (spots == 0) return placeholder;
-  return placeholder->child(static_cast<std::size_t>(engine::random_range(0, spots)));
+  return placeholder->child(static_cast<std::size_t>(drawn));
 }
 
 void BusController::OpenDoor() {

@@ -178,11 +178,14 @@ TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
     const char* what;
     int seats;
     std::vector<Role> roles;
+    int spots = 5;
   };
   const Row rows[] = {
       {"seats for all", 6, {kBoards, kOther, kAlights, kBoards, kAlights, kBoards}},
       {"pool used up by the first boarder", 1, {kBoards, kBoards, kAlights, kBoards, kAlights}},
       {"an entry without a rider", 6, {kBoards, kBroken, kAlights, kBoards, kAlights}},
+      {"a stop with two spots", 6, {kAlights, kBoards, kAlights, kBoards, kBoards}, 2},
+      {"a stop without spots", 6, {kAlights, kBoards, kAlights, kBoards, kBoards}, 0},
   };
   const std::string here = "StopA(Clone)";
   for (const Row& row : rows) {
@@ -191,6 +194,7 @@ TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
       WorldSetup setup;
       setup.seats = row.seats;
       setup.passengers = static_cast<int>(row.roles.size());
+      setup.spots = row.spots;
       World w(setup);
       for (std::size_t i = 0; i < row.roles.size(); ++i) {
         BusPassanger* p = w.Rider(i);
@@ -215,8 +219,10 @@ TEST(StopVisit, DoorOpeningDrawsASeatThenASpotForEachPassengerInOrder) {
           drawn = replay.range(0, static_cast<int>(pool.size()));
           seat = pool[static_cast<std::size_t>(drawn)];
         }
+        const int spot_drawn = replay.range(0, row.spots > 0 ? row.spots : 5);
         engine::GameObject* spot =
-            w.placeholders[0]->child(static_cast<std::size_t>(replay.range(0, 5)));
+            row.spots > 0 ? w.placeholders[0]->child(static_cast<std::size_t>(spot_drawn))
+                          : w.placeholders[0];
         if (row.roles[i] == kBoards) {
           expected[i] = seat;
           if (seat) pool.erase(pool.begin() + drawn);
