@@ -13,21 +13,7 @@
 namespace scenes {
 
 void reset_process_state() {
-  GameManager& g = GameManager::Instance();
-  g.mission_reward = 0;
-  g.mission_end_time.clear();
-  g.mission_no = 0;
-  g.bus_number = 0;
-  g.is_continuou = false;
-  g.bus_name = "KivBus1";
-  g.current_bus_index = 0;
-  g.controllerType = 0;
-  g.isToBusUnLock = false;
-  g.unlockBusIndex = 0;
-  g.fromFuelStation = false;
-  g.isHowToPlay = false;
-  g.bus_stops.clear();
-  g.isForGarage = false;
+  GameManager::ResetToInitialValues();
   vehicle::ControlsSettings::instance().reset();
   adservices::reset();
 }

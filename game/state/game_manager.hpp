@@ -20,6 +20,11 @@ class GameManager {
   GameManager(const GameManager&) = delete;
   GameManager& operator=(const GameManager&) = delete;
 
+  // Every field back to the value a new process starts with. The game never
+  // calls it; tests and a fresh session in the same process do, so that one
+  // run cannot leak into the next.
+  static void ResetToInitialValues();
+
   // Number of levels; valid level indices are 0 .. totalMissions - 1.
   std::int32_t totalMissions = 15;
   // Fare of the route just completed, for the mission complete dialog.

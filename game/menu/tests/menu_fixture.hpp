@@ -33,21 +33,7 @@ class RecordingPrefs : public engine::MemoryPrefs {
 };
 
 // The game state is process-wide; every test starts from its initial values.
-inline void ResetGameState() {
-  GameManager& g = GameManager::Instance();
-  g.mission_no = 0;
-  g.bus_number = 0;
-  g.bus_name = "KivBus1";
-  g.current_bus_index = 0;
-  g.isToBusUnLock = false;
-  g.unlockBusIndex = 0;
-  g.isForGarage = false;
-  g.isHowToPlay = false;
-  g.fromFuelStation = false;
-  g.controllerType = 0;
-  g.mission_reward = 0;
-  g.bus_stops.clear();
-}
+inline void ResetGameState() { GameManager::ResetToInitialValues(); }
 
 struct MenuOptions {
   int buses = 6;

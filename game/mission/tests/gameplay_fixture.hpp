@@ -30,21 +30,7 @@
 namespace gameplay_test {
 
 // The game state is process-wide; every test starts from its initial values.
-inline void ResetGameState() {
-  GameManager& g = GameManager::Instance();
-  g.mission_no = 0;
-  g.bus_number = 0;
-  g.bus_name = "KivBus1";
-  g.is_continuou = false;
-  g.isToBusUnLock = false;
-  g.isForGarage = false;
-  g.isHowToPlay = false;
-  g.fromFuelStation = false;
-  g.controllerType = 0;
-  g.mission_reward = 0;
-  g.mission_end_time.clear();
-  g.bus_stops.clear();
-}
+inline void ResetGameState() { GameManager::ResetToInitialValues(); }
 
 struct LevelData {
   int minutes = 2;

@@ -35,6 +35,47 @@ TEST(GameManager, FirstAccessYieldsTheInitialValuesAndStaysTheSameObject) {
   EXPECT_TRUE(g.bus_stops.empty());
 }
 
+TEST(GameManager, ResetBringsBackEveryInitialValueOnTheSameObject) {
+  GameManager& g = GameManager::Instance();
+  g.totalMissions = 3;
+  g.mission_reward = 400;
+  g.mission_end_time = "x";
+  g.mission_no = 14;
+  g.bus_number = 5;
+  g.destination_scene_name = "Elsewhere";
+  g.is_continuou = true;
+  g.bus_name = "KivBus6";
+  g.current_bus_index = 4;
+  g.mission_minutes = 9;
+  g.mission_seconds = 9;
+  g.isFirstTimeGamePlay = false;
+  g.controllerType = 2;
+  g.isToBusUnLock = true;
+  g.unlockBusIndex = 3;
+  g.fromFuelStation = true;
+  g.isHowToPlay = true;
+  g.bus_stops.resize(2);
+  g.isForGarage = true;
+  GameManager::ResetToInitialValues();
+  EXPECT_EQ(&g, &GameManager::Instance());
+  EXPECT_EQ(g.totalMissions, 15);
+  EXPECT_EQ(g.mission_reward, 0);
+  EXPECT_EQ(g.mission_end_time, "");
+  EXPECT_EQ(g.mission_no, 0);
+  EXPECT_EQ(g.bus_number, 0);
+  EXPECT_EQ(g.destination_scene_name, "Level1");
+  EXPECT_EQ(g.bus_name, "KivBus1");
+  EXPECT_EQ(g.current_bus_index, 0);
+  EXPECT_EQ(g.mission_minutes, 2);
+  EXPECT_EQ(g.mission_seconds, 30);
+  EXPECT_TRUE(g.isFirstTimeGamePlay);
+  EXPECT_EQ(g.controllerType, 0);
+  EXPECT_EQ(g.unlockBusIndex, 0);
+  EXPECT_FALSE(g.is_continuou || g.isToBusUnLock || g.fromFuelStation || g.isHowToPlay ||
+               g.isForGarage);
+  EXPECT_TRUE(g.bus_stops.empty());
+}
+
 TEST(SavedProgress, CoinFloorRaisesLowBalancesOnly) {
   struct Case {
     std::optional<std::int32_t> stored;
