@@ -85,8 +85,15 @@ void build_levels(Scene& scene, const content::Content& c, GameController& gc,
       route.busstops.push_back(rt.find_template(stop_template_path(stop.template_name)));
       route.busstops_pos.push_back(&holder);
       route.stopTimer.push_back(stop.timer);
-      if (const auto* t = c.find_stop(stop.template_name))
+      if (const auto* t = c.find_stop(stop.template_name)) {
         walkable.push_back(stop_platform(*t, stop.placeholder));
+        // Beside the placeholder, not under it: its children are the
+        // standing spots.
+        auto& furniture =
+            build_stop_furniture(scene, &obj, "StopFurniture" + std::to_string(k + 1), *t);
+        furniture.set_position(stop.placeholder.position);
+        furniture.set_rotation(yaw_rotation(stop.placeholder.yaw));
+      }
     }
     route.last_stop = level.last_stop;
     route.fair = level.fair;

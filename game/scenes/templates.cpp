@@ -1,5 +1,6 @@
 #include "game/scenes/templates.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animator.hpp"
@@ -189,6 +190,19 @@ engine::GameObject& build_stop(engine::Scene& scene, const content::StopTemplate
   auto& cam = scene.create("CameraPosition", &root);
   place(cam, stop.camera);
 
+  // The bay's chevrons show the way into the next stop; the shelter and the
+  // rest of the stop's furniture stand in the level (build_stop_furniture),
+  // since the stop itself is put away while the bus is served there.
+  const glm::vec2 bay{stop.volume_size.x - 0.8f, stop.volume_size.z - 4.0f};
+  mesh(scene, &root, "BayMarking", MeshShape::Plane, {bay.x, 1.0f, bay.y},
+       {stop.volume_center.x, 0.025f, stop.volume_center.z}, {0.95f, 0.85f, 0.2f, 1.0f}, "parking");
+  return root;
+}
+
+engine::GameObject& build_stop_furniture(engine::Scene& scene, engine::GameObject* parent,
+                                         const std::string& name,
+                                         const content::StopTemplate& stop) {
+  auto& root = scene.create(name, parent);
   // The shelter: a glass back wall, a roof, a bench and the stop's sign.
   const glm::vec3 c = stop.shelter_center;
   const glm::vec3 s = stop.shelter_size;
@@ -208,12 +222,16 @@ engine::GameObject& build_stop(engine::Scene& scene, const content::StopTemplate
        {c.x - s.x * 0.5f - 0.4f, 1.5f, c.z + s.z * 0.5f + 1.2f}, {0.3f, 0.3f, 0.32f, 1.0f});
   mesh(scene, &root, "SignPlate", MeshShape::Box, {0.05f, 0.6f, 0.6f},
        {c.x - s.x * 0.5f - 0.4f, 2.8f, c.z + s.z * 0.5f + 1.2f}, rgba(stop.roof_color));
+  // Riders may walk the whole platform, out over the lane to the door, but
+  // only its pavement side is paved: drawn over the lane it hid the bay
+  // marking and made the parked bus look as if it stood on the pavement.
   const content::Rect2& pf = stop.platform;
-  mesh(scene, &root, "Platform", MeshShape::Plane, {pf.size().x, 1.0f, pf.size().y},
-       {pf.center().x, 0.03f, pf.center().y}, {0.82f, 0.8f, 0.74f, 1.0f}, "sidewalk");
-  mesh(scene, &root, "BayMarking", MeshShape::Plane,
-       {stop.volume_size.x - 0.8f, 1.0f, stop.volume_size.z - 4.0f}, {0, 0.025f, 0},
-       {0.95f, 0.85f, 0.2f, 1.0f}, "parking");
+  const float paved_from =
+      std::max(pf.min.x, stop.volume_center.x + (stop.volume_size.x - 0.8f) * 0.5f);
+  if (pf.max.x > paved_from)
+    mesh(scene, &root, "Platform", MeshShape::Plane, {pf.max.x - paved_from, 1.0f, pf.size().y},
+         {(paved_from + pf.max.x) * 0.5f, 0.03f, pf.center().y}, {0.82f, 0.8f, 0.74f, 1.0f},
+         "sidewalk");
   return root;
 }
 

@@ -24,6 +24,11 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus);
 // The bus's look alone (the garage's showroom models).
 void add_bus_look(engine::Scene& scene, engine::GameObject& root, const content::Bus& bus);
 engine::GameObject& build_stop(engine::Scene& scene, const content::StopTemplate& stop);
+// The stop's shelter, sign and paved platform, in the stop's frame under
+// `parent`: they stay in the street while the stop's own object comes and goes.
+engine::GameObject& build_stop_furniture(engine::Scene& scene, engine::GameObject* parent,
+                                         const std::string& name,
+                                         const content::StopTemplate& stop);
 // A passenger of a level, inactive until the route set-up wakes it.
 engine::GameObject& build_passenger(engine::Scene& scene, engine::GameObject* parent,
                                     const content::Passenger& p);

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
 
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
+#include "game/scenes/templates.hpp"
 
 namespace {
 
@@ -122,6 +124,38 @@ TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
     const Rect lock = rect_of("Level" + n + "LockIcon");
     EXPECT_TRUE(inside(lock, button)) << n;
     EXPECT_FALSE(lock.contains(button.center())) << n;
+  }
+}
+
+// The stop's own object is put away while the bus is served there, so the
+// shelter the riders wait at belongs to the level: it stands at every stop of
+// the route, and the stop object keeps only the bay marking.
+TEST_F(Layout, StopSheltersStayInTheStreet) {
+  load(scenes::kGameplayScene);
+  engine::Runtime& rt = session->runtime();
+  const auto& levels = session->content().levels;
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    GameObject* level = rt.scene()->find("Level" + std::to_string(l + 1), true);
+    ASSERT_NE(level, nullptr);
+    for (std::size_t k = 0; k < levels[l].stops.size(); ++k) {
+      const auto& stop = levels[l].stops[k];
+      GameObject* furniture = level->find_descendant("StopFurniture" + std::to_string(k + 1));
+      ASSERT_NE(furniture, nullptr) << "level " << l + 1 << " stop " << k + 1;
+      EXPECT_EQ(furniture->parent(), level);
+      EXPECT_LT(glm::distance(furniture->position(), stop.placeholder.position), 0.01f);
+      EXPECT_NE(furniture->find_descendant("Shelter"), nullptr);
+      EXPECT_NE(furniture->find_descendant("SignPlate"), nullptr);
+      // The placeholder's children are its standing spots, nothing else.
+      GameObject* holder = level->find_descendant("StopPlace" + std::to_string(k + 1));
+      ASSERT_NE(holder, nullptr);
+      EXPECT_EQ(holder->child_count(), stop.spots.size());
+    }
+  }
+  for (const auto& t : session->content().stops) {
+    GameObject& stop = rt.instantiate(*rt.find_template(scenes::stop_template_path(t.name)),
+                                      glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(stop.find_descendant("Shelter"), nullptr) << t.name;
+    EXPECT_NE(stop.find_descendant("BayMarking"), nullptr) << t.name;
   }
 }
 
