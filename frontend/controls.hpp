@@ -45,8 +45,9 @@ class OnScreenControls {
   static constexpr float kWheelReturnDegreesPerSecond = 360.0f;
   // Layout in its own 1280x720 canvas.
   static constexpr glm::vec2 kCanvas{1280.0f, 720.0f};
-  static constexpr glm::vec2 kWheelCentre{170.0f, 170.0f};
-  static constexpr float kWheelRadius = 130.0f;
+  // Low enough to stay clear of the game's minimap above it.
+  static constexpr glm::vec2 kWheelCentre{170.0f, 140.0f};
+  static constexpr float kWheelRadius = 120.0f;
   static constexpr glm::vec2 kLeftCentre{110.0f, 110.0f}, kRightCentre{290.0f, 110.0f};
   static constexpr float kButtonRadius = 75.0f;
   static constexpr glm::vec2 kGasCentre{1180.0f, 130.0f}, kBrakeCentre{1040.0f, 110.0f};

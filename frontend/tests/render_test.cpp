@@ -11,6 +11,7 @@
 
 #include "engine/core/runtime.hpp"
 #include "fixture_scenes.hpp"
+#include "frontend/controls.hpp"
 #include "frontend/window.hpp"
 #include "packages/adservices/display_service.hpp"
 #include "packages/adservices/hub.hpp"
@@ -456,10 +457,13 @@ TEST_F(RenderTest, MobileModeDrawsTheChosenOnScreenControlsAndTheyDrive) {
     const glm::vec3 gas =
         s.mean(1150.0f / 1280, (720.0f - 170) / 720, 1210.0f / 1280, (720.0f - 90) / 720);
     EXPECT_GT(gas.g, gas.r + 20.0f);
-    // The wheel's rim crosses its centre line (170, 170 + 0.82 * 130 up); the
-    // buttons leave that spot empty and draw the left arrow at (110, 110).
-    const float rim =
-        s.brightness(165.0f / 1280, (720.0f - 281) / 720, 175.0f / 1280, (720.0f - 271) / 720);
+    // The wheel's rim crosses its centre line (0.82 of the radius above the
+    // centre); the buttons leave that spot empty and draw the left arrow at
+    // (110, 110).
+    using C = frontend::OnScreenControls;
+    const glm::vec2 top = C::kWheelCentre + glm::vec2(0.0f, 0.82f * C::kWheelRadius);
+    const float rim = s.brightness((top.x - 5) / 1280, (720.0f - top.y - 5) / 720,
+                                   (top.x + 5) / 1280, (720.0f - top.y + 5) / 720);
     const float arrow =
         s.brightness(95.0f / 1280, (720.0f - 115) / 720, 105.0f / 1280, (720.0f - 105) / 720);
     if (c.wheel)

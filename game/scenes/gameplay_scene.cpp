@@ -197,13 +197,15 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   lights_rect->anchored_position = {-240, -90};
   ui::image(ui::rect(scene, lights, "HeadLightsIcon", {0, 0}, {56, 56}), ui::kWhite, "headlight");
 
-  auto& minimap_obj = ui::anchored(scene, hud, "Minimap", {0, 0}, {20, 20}, {230, 230});
+  // The minimap sits under the bars on the left: the bottom corners belong to
+  // the on-screen steering and pedals where they are shown.
+  auto& minimap_obj = ui::anchored(scene, hud, "Minimap", {0, 1}, {20, -278}, {180, 180});
   ui::image(minimap_obj, {0.1f, 0.12f, 0.15f, 0.7f}, "circle");
   auto& map = minimap_obj.add_component<minimap::MapCanvasController>();
-  map.map_size = {230, 230};
-  map.view_radius = 140.0f;
+  map.map_size = {180, 180};
+  map.view_radius = 120.0f;
   gc.mapCanvasController = &map;
-  ui::image(ui::rect(scene, minimap_obj, "MinimapFrame", {0, 0}, {236, 236}), ui::kWhite,
+  ui::image(ui::rect(scene, minimap_obj, "MinimapFrame", {0, 0}, {186, 186}), ui::kWhite,
             "minimap_frame");
 
   // --- dialogs -------------------------------------------------------------------
@@ -417,12 +419,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
       [&large_map] { large_map.CloseMapButton(); }, ui::kButtonGrey);
   close_map.set_active(false);
   auto& map_button = ui::button(
-      scene, hud, "MapButton", "", {0, 0}, {80, 80}, [&large_map] { large_map.ShowMapButton(); },
+      scene, hud, "MapButton", "", {0, 0}, {70, 70}, [&large_map] { large_map.ShowMapButton(); },
       ui::kButtonGrey);
   auto* map_rect = map_button.get_component<engine::RectTransform>();
-  map_rect->anchor_min = map_rect->anchor_max = map_rect->pivot = {0, 0};
-  map_rect->anchored_position = {260, 20};
-  ui::image(ui::rect(scene, map_button, "MapIcon", {0, 0}, {48, 48}), ui::kWhite, "map");
+  map_rect->anchor_min = map_rect->anchor_max = map_rect->pivot = {0, 1};
+  map_rect->anchored_position = {210, -388};  // beside the minimap's foot
+  ui::image(ui::rect(scene, map_button, "MapIcon", {0, 0}, {44, 44}), ui::kWhite, "map");
   large_map.map = &big;
   large_map.mainCamera = &rig;
   large_map.mapParts = &minimap_obj;
@@ -438,11 +440,11 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   how.settingDialog = settings_root;
   settings.howToPlay = &how;
   auto hint = [&](const char* name, const char* caption) -> GameObject& {
-    // Below the fuel and health bars and clear of the lights button, above
-    // the bus.
-    auto& t = ui::anchored(scene, guide, name, {0.5f, 0.5f}, {0, 56}, {900, 64});
+    // Below the fuel and health bars, beside the minimap, clear of the
+    // lights button, above the bus.
+    auto& t = ui::anchored(scene, guide, name, {0.5f, 0.5f}, {0, 56}, {860, 64});
     ui::image(t, {0, 0, 0, 0.55f}, "panel");
-    ui::label(scene, t, std::string(name) + "Text", caption, {0, 0}, {880, 64}, 32.0f);
+    ui::label(scene, t, std::string(name) + "Text", caption, {0, 0}, {840, 64}, 32.0f);
     t.set_active(false);
     return t;
   };

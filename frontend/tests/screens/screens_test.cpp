@@ -149,9 +149,23 @@ TEST_F(Screens, DrivingWithTheHud) {
   const glm::vec3 fuel = s.mean(80, 191, 200, 211), health = s.mean(80, 238, 200, 258);
   EXPECT_GT(fuel.r, fuel.b + 80.0f);
   EXPECT_GT(health.g, health.r + 60.0f);
-  EXPECT_GT(s.variety(60, 510, 210, 660), 12) << "the minimap's picture of the streets";
+  EXPECT_GT(s.variety(50, 308, 170, 428), 12) << "the minimap's picture of the streets";
   const glm::vec3 sky = s.mean(560, 100, 720, 110);
   EXPECT_GT(sky.b, sky.r) << "daylight sky above the street";
+}
+
+TEST_F(Screens, OnScreenSteeringIsNotUnderTheHud) {
+  if (!offers("--mobile")) GTEST_SKIP() << "kerbside has no --mobile option yet";
+  const Shot s = shoot("mobile",
+                       "--mobile --scene GamePlay --level 2 --frames 60 --script "
+                       "'2:tap:ObjectiveOk'");
+  ASSERT_FALSE(s.rgba.empty());
+  // Both steering arrows (white, bottom left at x 110 and 290) are drawn in
+  // the open, not hidden under the minimap or the map button.
+  for (int x : {110, 290}) {
+    const glm::vec3 arrow = s.mean(x - 6, 604, x + 6, 616);
+    EXPECT_GT(arrow.r + arrow.g + arrow.b, 3 * 120.0f) << "arrow at x " << x;
+  }
 }
 
 TEST_F(Screens, ParkedStopAndMissionComplete) {
