@@ -59,15 +59,16 @@ void draw_ad_card(const adservices::AdCard& card, UiBatch& batch, glm::vec2 draw
   const float total = static_cast<float>(card.duration > 0.0 ? card.duration : 1.0);
   const float left = static_cast<float>(std::max(0.0, card.seconds_left));
   const float frac = std::clamp(left / total, 0.0f, 1.0f);
-  batch.rect(px({300, 190}), px({980, 204}), glm::vec4(1.0f, 1.0f, 1.0f, 0.2f));
-  batch.rect(px({300, 190}), px({300 + 680 * frac, 204}), glm::vec4(1.0f, 0.8f, 0.25f, 1.0f));
+  // Bar and line sit clear of the card's bottom edge.
+  batch.rect(px({300, 206}), px({980, 220}), glm::vec4(1.0f, 1.0f, 1.0f, 0.2f));
+  batch.rect(px({300, 206}), px({300 + 680 * frac, 220}), glm::vec4(1.0f, 0.8f, 0.25f, 1.0f));
   char line[64];
   if (left > 0.0f)
     std::snprintf(line, sizeof line, card.rewarded ? "Reward in %d s" : "%d s",
                   static_cast<int>(std::ceil(left)));
   else
     std::snprintf(line, sizeof line, "%s", card.rewarded ? "Reward earned" : "Done");
-  batch.text(line, 24.0f * map.scale, false, px({300, 150}), px({980, 188}), TextAlign::Right,
+  batch.text(line, 24.0f * map.scale, false, px({300, 166}), px({980, 202}), TextAlign::Right,
              white);
 
   if (card.closable) {

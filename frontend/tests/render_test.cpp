@@ -348,7 +348,7 @@ TEST_F(AdCardTest, CardCoversTheGameWithItsCountdownAndCloseControl) {
   EXPECT_GT(card.b, card.r) << "the card's default blue-grey";
   // The countdown bar: filled (yellow) from its left end.
   const glm::vec3 bar =
-      s.mean(310.0f / 1280, (720.0f - 203) / 720, 330.0f / 1280, (720.0f - 191) / 720);
+      s.mean(310.0f / 1280, (720.0f - 219) / 720, 330.0f / 1280, (720.0f - 207) / 720);
   EXPECT_GT(bar.r, bar.b + 80.0f);
   // The close control: a dark disc with a white cross at (985, 555).
   EXPECT_GT(s.share_near(960.0f / 1280, 145.0f / 720, 1010.0f / 1280, 195.0f / 720, {255, 255, 255},
