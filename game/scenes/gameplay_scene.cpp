@@ -347,7 +347,18 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
       [repair_root] { repair_root->set_active(false); }, ui::kButtonGrey);
   gc.repairBusDialog = repair_root;
 
-  // Controls: the steering choice, opened by the tutorial and from the pause dialog.
+  // Pause.
+  auto& pause_panel = ui::modal(scene, dialogs, "PauseDialog", "Paused", {560, 460});
+  GameObject& pause = *pause_panel.parent();
+  auto& pause_dialog = pause.add_component<PauseDialog>();
+  auto on_pause = [&pause_dialog](const std::string& n) { pause_dialog.Buttons(n); };
+  ui::named_button(scene, pause_panel, "Resume", "Resume", {0, 100}, {300, 70}, on_pause);
+  ui::named_button(scene, pause_panel, "Restart", "Restart", {0, 15}, {300, 70}, on_pause,
+                   ui::kButtonGrey);
+  ui::named_button(scene, pause_panel, "Home", "Home", {0, -70}, {300, 70}, on_pause,
+                   ui::kButtonGrey);
+  // Controls: the steering choice, opened by the tutorial and from the pause
+  // dialog, so built after it to open on top of it.
   auto& settings_panel = ui::modal(scene, dialogs, "SettingsDialog", "Controls", {700, 400});
   GameObject* settings_root = settings_panel.parent();
   auto& settings = settings_root->add_component<SettingsDialog>();
@@ -372,16 +383,6 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
     settings_root->set_active(false);
   });
 
-  // Pause.
-  auto& pause_panel = ui::modal(scene, dialogs, "PauseDialog", "Paused", {560, 460});
-  GameObject& pause = *pause_panel.parent();
-  auto& pause_dialog = pause.add_component<PauseDialog>();
-  auto on_pause = [&pause_dialog](const std::string& n) { pause_dialog.Buttons(n); };
-  ui::named_button(scene, pause_panel, "Resume", "Resume", {0, 100}, {300, 70}, on_pause);
-  ui::named_button(scene, pause_panel, "Restart", "Restart", {0, 15}, {300, 70}, on_pause,
-                   ui::kButtonGrey);
-  ui::named_button(scene, pause_panel, "Home", "Home", {0, -70}, {300, 70}, on_pause,
-                   ui::kButtonGrey);
   ui::button(
       scene, pause_panel, "Controls", "Controls", {0, -155}, {300, 70},
       [settings_root] { settings_root->set_active(true); }, ui::kButtonBlue);

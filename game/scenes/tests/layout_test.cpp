@@ -159,4 +159,36 @@ TEST_F(Layout, StopSheltersStayInTheStreet) {
   }
 }
 
+// A dialog opened from another one comes up on top of it and takes the taps.
+TEST_F(Layout, DialogsOpenedFromDialogsComeOnTop) {
+  struct Case {
+    const char* under;
+    const char* opener;  // a button of `under`
+    const char* over;
+    const char* target;  // a button of `over` the player then taps
+  };
+  const Case cases[] = {
+      {"PauseDialog", "Controls", "SettingsDialog", "Steering"},
+      {"FuelDialog", "FreeCash", "RewardedAdDialog", "WatchVideo"},
+  };
+  for (const auto& c : cases) {
+    load(scenes::kGameplayScene);
+    engine::Scene& scene = *session->runtime().scene();
+    GameObject* under = scene.find(c.under, true);
+    GameObject* over = scene.find(c.over, true);
+    ASSERT_NE(under, nullptr) << c.under;
+    ASSERT_NE(over, nullptr) << c.over;
+    under->set_active(true);
+    auto& events = scene.service<engine::EventSystem>();
+    ASSERT_TRUE(events.tap(c.opener)) << c.opener;
+    session->runtime().step(1.0 / 60.0);
+    ASSERT_TRUE(over->active_in_hierarchy()) << c.over;
+    GameObject* target = over->find_descendant(c.target);
+    ASSERT_NE(target, nullptr) << c.target;
+    const glm::vec2 centre = target->get_component<engine::RectTransform>()->screen_rect().center();
+    EXPECT_EQ(events.hit_test(centre), target->get_component<engine::Button>())
+        << c.over << " is under " << c.under;
+  }
+}
+
 }  // namespace
