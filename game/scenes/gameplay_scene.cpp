@@ -253,12 +253,15 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::named_button(scene, done_panel, "Next", "Next", {270, -200}, {170, 70}, on_done);
   auto& notice = ui::dialog(scene, done_panel, "NewBusNotification", "", {640, 130}, false);
   notice.get_component<engine::RectTransform>()->anchored_position = {0, -70};
-  ui::label(scene, notice, "NewBusText", "You can afford a new bus!", {-90, 0}, {400, 50}, 28.0f);
+  ui::label(scene, notice, "NewBusText", "You can afford a new bus!", {-120, 0}, {380, 50}, 26.0f);
   auto& unlock = notice.add_component<UnLockBusDialog>();
   auto on_unlock = [&unlock](const std::string& n) { unlock.Buttons(n); };
-  ui::named_button(scene, notice, "UnLockBus", "Get it", {170, 0}, {150, 60}, on_unlock,
+  ui::named_button(scene, notice, "UnLockBus", "Get it", {150, 0}, {150, 60}, on_unlock,
                    ui::kButtonBlue);
-  ui::named_button(scene, notice, "Close", "", {280, 0}, {50, 50}, on_unlock, ui::kButtonGrey);
+  auto& close_notice =
+      ui::named_button(scene, notice, "Close", "", {270, 0}, {50, 50}, on_unlock, ui::kButtonGrey);
+  ui::image(ui::rect(scene, close_notice, "CloseIcon", {0, 0}, {26, 26}), ui::kWhite, "close");
+  done_dialog.newBusUnlockNotification = &notice;
   gc.missionCompleteDialog = &done;
 
   // Mission failed.

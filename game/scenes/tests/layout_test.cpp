@@ -10,6 +10,7 @@
 
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/dialogs/mission_complete_dialog.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/scenes/templates.hpp"
@@ -188,6 +189,29 @@ TEST_F(Layout, DialogsOpenedFromDialogsComeOnTop) {
     const glm::vec2 centre = target->get_component<engine::RectTransform>()->screen_rect().center();
     EXPECT_EQ(events.hit_test(centre), target->get_component<engine::Button>())
         << c.over << " is under " << c.under;
+  }
+}
+
+// The "new bus" notice inside the mission complete dialog: wired, so that it
+// can show, and laid out with its text clear of its buttons.
+TEST_F(Layout, NewBusNoticeIsWiredAndClear) {
+  load(scenes::kGameplayScene);
+  GameObject* done = session->runtime().scene()->find("MissionCompleteDialog", true);
+  ASSERT_NE(done, nullptr);
+  auto* dialog = done->get_component<MissionCompleteDialog>();
+  ASSERT_NE(dialog, nullptr);
+  GameObject* notice = done->find_descendant("NewBusNotification");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(dialog->newBusUnlockNotification.get(), notice);
+  const Rect panel = rect_of("NewBusNotification");
+  const Rect text = rect_of("NewBusText");
+  EXPECT_TRUE(inside(text, panel));
+  for (const char* b : {"UnLockBus", "Close"}) {
+    GameObject* button = notice->find_descendant(b);
+    ASSERT_NE(button, nullptr) << b;
+    const Rect r = button->get_component<engine::RectTransform>()->screen_rect();
+    EXPECT_TRUE(inside(r, panel)) << b;
+    EXPECT_FALSE(overlap(r, text)) << b;
   }
 }
 
