@@ -214,10 +214,11 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   menu.veltoRewadedAdDialog = &reward;
 
   auto& cash_panel =
-      ui::modal(scene, overlay, "InsufficientCashDialog", "Not enough coins", {560, 300});
+      ui::modal(scene, overlay, "InsufficientCashDialog", "Not enough coins", {640, 300});
   GameObject* cash = cash_panel.parent();
+  // Wide enough for the sentence on one line.
   ui::label(scene, cash_panel, "InsufficientCashText", "Earn more on the road, or watch a video.",
-            {0, 20}, {520, 60}, 26.0f);
+            {0, 20}, {600, 60}, 26.0f);
   ui::button(scene, cash_panel, "InsufficientCashClose", "OK", {0, -90}, {200, 70},
              [cash] { cash->set_active(false); });
   menu.inSufficientCashDialog = cash;
