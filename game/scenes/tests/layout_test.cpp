@@ -215,4 +215,44 @@ TEST_F(Layout, NewBusNoticeIsWiredAndClear) {
   }
 }
 
+// Every dialog's own widgets lie inside its panel and none covers another,
+// so nothing is cut off or tapped by mistake. (Notices that open over a
+// dialog's content, inactive until then, are left out.)
+TEST_F(Layout, DialogWidgetsStayInsideTheirPanelsApart) {
+  struct Case {
+    const char* scene;
+    std::vector<std::string> panels;
+  };
+  const Case cases[] = {
+      {scenes::kGameplayScene,
+       {"ObjectiveDialogPanel", "MissionCompleteDialogPanel", "MissionFailedDialogPanel",
+        "FuelDialogPanel", "RewardedAdDialogPanel", "RefillTankDialogPanel", "RepairBusDialogPanel",
+        "SettingsDialogPanel", "PauseDialogPanel", "TutorialCompleteDialogPanel",
+        "NewBusNotification"}},
+      {scenes::kMenuScene,
+       {"RewardedAdDialogPanel", "InsufficientCashDialogPanel", "ControlsSelectorPanel",
+        "ExitDialog"}},
+  };
+  for (const auto& c : cases) {
+    load(c.scene);
+    for (const auto& name : c.panels) {
+      GameObject* panel = session->runtime().scene()->find(name, true);
+      ASSERT_NE(panel, nullptr) << name;
+      const Rect outer = panel->get_component<engine::RectTransform>()->screen_rect();
+      std::vector<std::pair<std::string, Rect>> parts;
+      for (GameObject* child : panel->children()) {
+        if (!child->active_self() || child->name() == "Highlighter") continue;
+        auto* r = child->get_component<engine::RectTransform>();
+        if (!r) continue;
+        const Rect rect = r->screen_rect();
+        EXPECT_TRUE(inside(rect, outer)) << name << " / " << child->name();
+        for (const auto& [other, other_rect] : parts)
+          EXPECT_FALSE(overlap(rect, other_rect))
+              << name << ": " << child->name() << " over " << other;
+        parts.emplace_back(child->name(), rect);
+      }
+    }
+  }
+}
+
 }  // namespace
