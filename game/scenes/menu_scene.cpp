@@ -99,14 +99,15 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   ui::button(
       scene, main, "FreeCashButton", "Free coins", {0, -80}, {320, 76},
       [&menu] { menu.FreeCashButton(); }, ui::kButtonBlue);
+  // The bottom row: wide enough for "More games" with some air.
   ui::button(
-      scene, main, "RateUsButton", "Rate us", {-360, -250}, {200, 64},
+      scene, main, "RateUsButton", "Rate us", {-360, -250}, {220, 64},
       [&menu] { menu.RateUsButton(); }, ui::kButtonGrey);
   ui::button(
-      scene, main, "MoreAppsButton", "More games", {-120, -250}, {200, 64},
+      scene, main, "MoreAppsButton", "More games", {-120, -250}, {220, 64},
       [&menu] { menu.MoreApps(); }, ui::kButtonGrey);
   ui::button(
-      scene, main, "PrivacyPolicyButton", "Privacy", {120, -250}, {200, 64},
+      scene, main, "PrivacyPolicyButton", "Privacy", {120, -250}, {220, 64},
       [&menu] { menu.PrivacyPolicy(); }, ui::kButtonGrey);
   menu.menu_buttons = &main;
 
@@ -248,7 +249,7 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   selector.buttonsNoSelected = selector.steerNoSelected = selector.tiltNoSelected = "ring";
   ui::named_button(scene, controls_panel, "OK", "OK", {0, -140}, {200, 70}, on_select);
   ui::button(
-      scene, main, "ControlsButton", "Controls", {360, -250}, {200, 64},
+      scene, main, "ControlsButton", "Controls", {360, -250}, {220, 64},
       [controls] { controls->set_active(true); }, ui::kButtonGrey);
 
   auto& loading = ui::full(scene, overlay, "LoadingScreen");
