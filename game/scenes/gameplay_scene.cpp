@@ -295,10 +295,11 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   auto on_fuel = [&fuel_dialog](const std::string& n) { fuel_dialog.Buttons(n); };
   ui::named_button(scene, fuel_panel, "Minus", "-", {-200, 10}, {90, 80}, on_fuel, ui::kButtonGrey);
   ui::named_button(scene, fuel_panel, "Plus", "+", {200, 10}, {90, 80}, on_fuel, ui::kButtonGrey);
-  ui::named_button(scene, fuel_panel, "Fill", "Fill", {-190, -150}, {170, 70}, on_fuel);
-  ui::named_button(scene, fuel_panel, "Cancel", "Cancel", {0, -150}, {170, 70}, on_fuel,
+  // Wide enough for "Free coins" with some air.
+  ui::named_button(scene, fuel_panel, "Fill", "Fill", {-195, -150}, {180, 70}, on_fuel);
+  ui::named_button(scene, fuel_panel, "Cancel", "Cancel", {0, -150}, {180, 70}, on_fuel,
                    ui::kButtonGrey);
-  ui::named_button(scene, fuel_panel, "FreeCash", "Free coins", {190, -150}, {170, 70}, on_fuel,
+  ui::named_button(scene, fuel_panel, "FreeCash", "Free coins", {195, -150}, {180, 70}, on_fuel,
                    ui::kButtonBlue);
   fuel.set_active(false);
   gc.fuelDialog = &fuel;
