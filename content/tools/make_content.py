@@ -251,7 +251,9 @@ for name, roof in stop_looks.items():
         "shelter": {"center": [4.8, 0.0, 0.0], "size": [1.4, 2.8, 6.0], "roof_color": roof},
         "platform": {"min": [-1.6, -12.0], "max": [6.0, 14.0]},
         "bays": bays,
-        "CameraPosition": {"position": [-5.0, 6.5, -18.0], "yaw": 33.0, "pitch": 13.0},
+        # Over the pavement behind the bay, looking along the bus's door side:
+        # boarding and alighting happen in view, not behind the bus.
+        "CameraPosition": {"position": [5.4, 5.0, -15.0], "yaw": -14.0, "pitch": 14.0},
     })
 
 # --- levels -------------------------------------------------------------------
