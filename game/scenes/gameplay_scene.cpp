@@ -23,6 +23,7 @@
 #include "game/scenes/build_kit.hpp"
 #include "game/scenes/city.hpp"
 #include "game/scenes/game_scenes.hpp"
+#include "game/scenes/rewarded_dialog.hpp"
 #include "game/scenes/scene_parts.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/scenes/traffic_setup.hpp"
@@ -306,28 +307,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
 
   // The rewarded video: coins for a watched video (here and above the fuel
   // dialog, which opens it).
-  auto& reward_panel = ui::modal(scene, dialogs, "RewardedAdDialog", "Free coins", {600, 380});
-  GameObject& reward = *reward_panel.parent();
-  auto& reward_dialog = reward.add_component<VeltoRewardedAd>();
-  ui::label(scene, reward_panel, "RewardText", "Watch a video for 2000 coins.", {0, 60}, {540, 60},
-            28.0f);
-  ui::button(
-      scene, reward_panel, "WatchVideo", "Watch", {-110, -100}, {190, 70},
-      [&reward_dialog] { reward_dialog.ShowRewardedAd(); }, ui::kButtonBlue, "");
-  ui::button(
-      scene, reward_panel, "CloseRewarded", "Close", {110, -100}, {190, 70},
-      [&reward_dialog] { reward_dialog.Close(); }, ui::kButtonGrey);
-  auto& not_available = ui::dialog(scene, reward_panel, "AdNotAvailable", "", {520, 90}, false);
-  ui::label(scene, not_available, "AdNotAvailableText", "No video available right now.", {0, 0},
-            {500, 60}, 26.0f);
-  auto& paid = ui::dialog(scene, reward_panel, "RewardDone", "", {520, 90}, false);
-  ui::label(scene, paid, "RewardDoneText", "2000 coins added!", {0, 0}, {500, 60}, 26.0f);
-  not_available.get_component<engine::RectTransform>()->anchored_position = {0, -10};
-  paid.get_component<engine::RectTransform>()->anchored_position = {0, -10};
-  reward_dialog.addNotAvailableDialog = &not_available;
-  reward_dialog.rewardDoneDialog = &paid;
-  reward_dialog.userEarningText = &coin_text;
-  reward.set_active(false);
+  GameObject& reward = rewarded_dialog(scene, dialogs, &coin_text).game_object();
 
   fuel_dialog.veltoRewardedAdDialog = &reward;
 
