@@ -418,6 +418,7 @@ for idx, (tmpl, npass, window, slack, fare, traffic) in enumerate(level_plan):
         "fair": fare,
         "last_stop": tmpl[-1] + "(Clone)",
         "traffic_cars": traffic,
+        "night": titles[idx].startswith("Night"),
         "stops": level_stops,
         "passengers": passengers,
         "walkers": walkers,

@@ -270,6 +270,7 @@ struct Level {
   int fair = 0;
   std::string last_stop;
   int traffic_cars = 0;
+  bool night = false;  // street lamps, lit windows and headlights' weather
   std::vector<LevelStop> stops;
   std::vector<Passenger> passengers;
   std::vector<Walker> walkers;

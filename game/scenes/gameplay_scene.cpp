@@ -209,6 +209,10 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::image(ui::rect(scene, minimap_obj, "MinimapFrame", {0, 0}, {186, 186}), ui::kWhite,
             "minimap_frame");
 
+  // Day or night, per level.
+  auto& look = scene.create("LevelLook").add_component<LevelLook>();
+  for (const auto& l : c.levels) look.night_by_level.push_back(l.night);
+
   // --- dialogs -------------------------------------------------------------------
   auto& dialogs = ui::canvas(scene, "Dialogs", 10);
 

@@ -76,4 +76,9 @@ void LevelObjective::OnEnable() {
   if (objective && i < objectives.size()) objective->text = objectives[i];
 }
 
+void LevelLook::Update() {
+  const auto level = static_cast<std::size_t>(GameManager::Instance().mission_no);
+  scene().render_settings().night = level < night_by_level.size() && night_by_level[level];
+}
+
 }  // namespace scenes

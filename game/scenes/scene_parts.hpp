@@ -88,6 +88,14 @@ class WalkerStart : public engine::Component {
 namespace scenes {
 
 // Fills the objective dialog with the text of the level being played.
+// Day or night for the level being played; the level can change within the
+// scene (Next), so it follows the game state.
+class LevelLook : public engine::Component {
+ public:
+  std::vector<bool> night_by_level;
+  void Update() override;
+};
+
 class LevelObjective : public engine::Component {
  public:
   std::vector<std::string> titles;

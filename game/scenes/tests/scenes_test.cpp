@@ -76,6 +76,20 @@ TEST_F(Scenes, TheSavedSteeringChoiceAppliesWhenTheGameStarts) {
   controls.reset();
 }
 
+TEST_F(Scenes, NightLevelsAreDarkAndTheLookFollowsTheLevel) {
+  std::size_t night = content().levels.size();
+  for (std::size_t i = 0; i < content().levels.size(); ++i)
+    if (content().levels[i].night) night = i;
+  ASSERT_LT(night, content().levels.size()) << "the content has a night level";
+  GameManager::Instance().mission_no = static_cast<int>(night);
+  load(scenes::kGameplayScene);
+  frames(2);
+  EXPECT_TRUE(rt().scene()->render_settings().night);
+  GameManager::Instance().mission_no = 0;  // as the complete dialog's Next moves the level on
+  frames(1);
+  EXPECT_FALSE(rt().scene()->render_settings().night);
+}
+
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
   load(scenes::kGameplayScene);
   auto* gc = rt().scene()->find_component<GameController>(true);
