@@ -196,7 +196,10 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   auto* lights_rect = lights.get_component<engine::RectTransform>();
   lights_rect->anchor_min = lights_rect->anchor_max = lights_rect->pivot = {1, 1};
   lights_rect->anchored_position = {-240, -90};
-  ui::image(ui::rect(scene, lights, "HeadLightsIcon", {0, 0}, {56, 56}), ui::kWhite, "headlight");
+  auto& lights_look = lights.add_component<HeadlightLook>();
+  lights_look.controller = &gc;
+  lights_look.icon = &ui::image(ui::rect(scene, lights, "HeadLightsIcon", {0, 0}, {56, 56}),
+                                ui::kWhite, "headlight");
 
   // The minimap sits under the bars on the left: the bottom corners belong to
   // the on-screen steering and pedals where they are shown.
@@ -391,6 +394,9 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::button(
       scene, hud, "FocusPause", "", {0, 0}, {0, 0}, [&pause] { pause.set_active(true); },
       ui::kButtonGrey, "");
+  auto& back_key = scene.create("BackKeyPause").add_component<BackKeyPause>();
+  back_key.controller = &gc;
+  back_key.pauseDialog = &pause;
 
   // The large map over the whole screen.
   auto& large = scene.create("LargeMapControl", &hud);

@@ -5,6 +5,7 @@
 #include "engine/core/runtime.hpp"
 #include "game/bus/passanger.hpp"
 #include "game/dialogs/how_to_play.hpp"
+#include "game/mission/game_controller.hpp"
 
 namespace scenes {
 
@@ -74,6 +75,20 @@ void LevelObjective::OnEnable() {
   const auto i = static_cast<std::size_t>(GameManager::Instance().mission_no);
   if (title && i < titles.size()) title->text = "Level " + std::to_string(i + 1) + ": " + titles[i];
   if (objective && i < objectives.size()) objective->text = objectives[i];
+}
+
+void HeadlightLook::Update() {
+  if (GameController* gc = controller.get())
+    if (engine::Image* i = icon.get()) i->color = gc->isHeadLightOn ? on_color : off_color;
+}
+
+void BackKeyPause::Update() {
+  if (!engine::input().back_key_down()) return;
+  GameController* gc = controller.get();
+  engine::GameObject* pause = pauseDialog.get();
+  if (!gc || !pause || pause->active_self() || engine::time_scale() != 1.0) return;
+  if (gc->isMissionComplete || gc->isMissionFailed) return;
+  pause->set_active(true);
 }
 
 void LevelLook::Update() {

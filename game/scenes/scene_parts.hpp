@@ -14,6 +14,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/ui/ui.hpp"
 
+class GameController;
 class HowToPlay;
 class Passanger;
 
@@ -88,6 +89,26 @@ class WalkerStart : public engine::Component {
 namespace scenes {
 
 // Fills the objective dialog with the text of the level being played.
+// The headlight button glows while the lights are on.
+class HeadlightLook : public engine::Component {
+ public:
+  engine::Ref<GameController> controller;
+  engine::Ref<engine::Image> icon;
+  glm::vec4 on_color{1.0f, 0.85f, 0.3f, 1.0f};
+  glm::vec4 off_color{1.0f};
+  void Update() override;
+};
+
+// The back key pauses the drive as the pause button does (without its
+// advert), while nothing else holds the game: no dialog that slows time,
+// no result on screen.
+class BackKeyPause : public engine::Component {
+ public:
+  engine::Ref<GameController> controller;
+  engine::Ref<engine::GameObject> pauseDialog;
+  void Update() override;
+};
+
 // Day or night for the level being played; the level can change within the
 // scene (Next), so it follows the game state.
 class LevelLook : public engine::Component {

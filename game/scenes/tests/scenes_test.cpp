@@ -90,6 +90,33 @@ TEST_F(Scenes, NightLevelsAreDarkAndTheLookFollowsTheLevel) {
   EXPECT_FALSE(rt().scene()->render_settings().night);
 }
 
+TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  tap("ObjectiveOk");
+  frames(2);
+  GameObject* pause = find("PauseDialog");
+  ASSERT_NE(pause, nullptr);
+  EXPECT_FALSE(pause->active_self());
+  rt().input().press_back();
+  frames(1);
+  EXPECT_TRUE(pause->active_self());
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 0.0001);
+  tap("Resume");
+  frames(1);
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+
+  auto* icon = find("HeadLightsIcon")->get_component<engine::Image>();
+  const glm::vec4 off = icon->color;
+  tap("HeadLights");
+  frames(1);
+  EXPECT_NE(icon->color, off) << "lights on";
+  tap("HeadLights");
+  frames(1);
+  EXPECT_EQ(icon->color, off) << "lights off";
+}
+
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
   load(scenes::kGameplayScene);
   auto* gc = rt().scene()->find_component<GameController>(true);
