@@ -29,6 +29,13 @@ std::optional<glm::vec3> parse_hex_color(const std::string& hex) {
          255.0f;
 }
 
+AdCardCaption ad_card_caption(const adservices::AdCard& card) {
+  // What a reward is worth is the game's to say, not the card's.
+  if (card.rewarded) return {"Rewarded video", "Watch to the end to earn your reward"};
+  if (card.kind != adservices::AdKind::Interstitial) return {"Video advert", "Video"};
+  return {"Advertisement", "Advertisement"};
+}
+
 void draw_ad_card(const adservices::AdCard& card, UiBatch& batch, glm::vec2 drawable) {
   using L = AdCardLayout;
   const CanvasMapping map = CanvasMapping::fit(L::kCanvas, drawable);
@@ -42,9 +49,9 @@ void draw_ad_card(const adservices::AdCard& card, UiBatch& batch, glm::vec2 draw
     batch.rect(px(L::kCardMin), px(L::kCardMax), glm::vec4(bg, 1.0f));
 
   const bool video = card.kind != adservices::AdKind::Interstitial;
-  const char* title = card.rewarded ? "Rewarded video" : video ? "Video advert" : "Advertisement";
+  const AdCardCaption words = ad_card_caption(card);
   const glm::vec4 white(1.0f), dim(1.0f, 1.0f, 1.0f, 0.7f);
-  batch.text(title, 34.0f * map.scale, true, px({300, 510}), px({940, 570}), TextAlign::Left,
+  batch.text(words.title, 34.0f * map.scale, true, px({300, 510}), px({940, 570}), TextAlign::Left,
              white);
   if (card.test)
     batch.text("TEST AD", 22.0f * map.scale, true, px({300, 470}), px({940, 505}), TextAlign::Left,
@@ -52,7 +59,7 @@ void draw_ad_card(const adservices::AdCard& card, UiBatch& batch, glm::vec2 draw
   // The "picture": a play symbol for videos, a sign for display ads.
   if (const Sprite* icon = batch.find_sprite(video ? "video" : "star"))
     batch.sprite(*icon, px({570, 290}), px({710, 430}), dim, map.scale);
-  batch.text(card.source, 20.0f * map.scale, false, px({300, 240}), px({980, 280}),
+  batch.text(words.caption, 20.0f * map.scale, false, px({300, 240}), px({980, 280}),
              TextAlign::Center, dim);
 
   // Countdown: a bar running down and the seconds left.

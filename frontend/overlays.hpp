@@ -22,6 +22,14 @@ struct AdCardLayout {
   static bool close_hit(const adservices::AdCard& card, glm::vec2 canvas_point);
 };
 
+// The card's title and the line under its picture, in the player's words
+// (the service's unit or placement id means nothing to a player).
+struct AdCardCaption {
+  const char* title;
+  const char* caption;
+};
+AdCardCaption ad_card_caption(const adservices::AdCard& card);
+
 void draw_ad_card(const adservices::AdCard& card, UiBatch& batch, glm::vec2 drawable);
 void draw_banners(const std::vector<adservices::BannerState>& banners, UiBatch& batch,
                   glm::vec2 drawable);

@@ -214,6 +214,30 @@ TEST(Overlay, HexColoursAndTheCloseControl) {
   EXPECT_FALSE(frontend::AdCardLayout::close_hit(card, {640, 360}));
 }
 
+TEST(Overlay, CardCaptionsAreThePlayersWordsNotTheServiceIds) {
+  using K = adservices::AdKind;
+  struct Case {
+    K kind;
+    bool rewarded;
+    std::string title, caption;
+  };
+  const Case cases[] = {
+      {K::Interstitial, false, "Advertisement", "Advertisement"},
+      {K::Video, false, "Video advert", "Video"},
+      {K::RewardedVideo, true, "Rewarded video", "Watch to the end to earn your reward"},
+      {K::Video, true, "Rewarded video", "Watch to the end to earn your reward"},
+  };
+  for (const Case& c : cases) {
+    adservices::AdCard card;
+    card.kind = c.kind;
+    card.rewarded = c.rewarded;
+    card.source = "rewardedVideo";
+    const frontend::AdCardCaption words = frontend::ad_card_caption(card);
+    EXPECT_EQ(words.title, c.title);
+    EXPECT_EQ(words.caption, c.caption);
+  }
+}
+
 class FontTest : public ::testing::Test {
  protected:
   void SetUp() override {
