@@ -42,6 +42,12 @@ void OnScreenControls::set_mode(OnScreenMode mode) {
   release_all();
 }
 
+void OnScreenControls::set_enabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  release_all();
+}
+
 void OnScreenControls::release_all() {
   owners_.clear();
 }
@@ -60,7 +66,7 @@ float angle_of(glm::vec2 p, glm::vec2 c) {
 }  // namespace
 
 bool OnScreenControls::pointer_down(int id, glm::vec2 p) {
-  if (mode_ == OnScreenMode::Off) return false;
+  if (mode_ == OnScreenMode::Off || !enabled_) return false;
   Part part;
   if (in_box(p, kGasCentre, kPedalHalf)) {
     part = Part::Gas;
@@ -129,8 +135,9 @@ void OnScreenControls::draw(UiBatch& batch, glm::vec2 drawable) const {
   auto box = [&](glm::vec2 c, glm::vec2 half) {
     return std::pair{map.to_pixels(c - half), map.to_pixels(c + half)};
   };
-  const glm::vec4 idle(1.0f, 1.0f, 1.0f, 0.55f), active(1.0f, 0.85f, 0.3f, 0.85f),
-      back(0.0f, 0.0f, 0.0f, 0.3f);
+  const float fade = enabled_ ? 1.0f : 0.3f;
+  const glm::vec4 idle(1.0f, 1.0f, 1.0f, 0.55f * fade), active(1.0f, 0.85f, 0.3f, 0.85f),
+      back(0.0f, 0.0f, 0.0f, 0.3f * fade);
   const Sprite* circle = batch.find_sprite("circle");
   auto icon = [&](const char* name, glm::vec2 c, glm::vec2 half, const glm::vec4& color) {
     if (const Sprite* s = batch.find_sprite(name)) {
@@ -156,7 +163,7 @@ void OnScreenControls::draw(UiBatch& batch, glm::vec2 drawable) const {
       icon(name, centre, glm::vec2(kButtonRadius * 0.6f), held(part) ? active : idle);
     }
   } else if (mode_ == OnScreenMode::Tilt) {
-    icon("phone", kWheelCentre, glm::vec2(50.0f), glm::vec4(1.0f, 1.0f, 1.0f, 0.35f));
+    icon("phone", kWheelCentre, glm::vec2(50.0f), glm::vec4(1.0f, 1.0f, 1.0f, 0.35f * fade));
   }
   const Sprite* pedal = batch.find_sprite("pedal");
   if (pedal) {
@@ -164,7 +171,7 @@ void OnScreenControls::draw(UiBatch& batch, glm::vec2 drawable) const {
          {std::tuple{Part::Gas, kGasCentre, glm::vec3(0.55f, 0.95f, 0.55f)},
           std::tuple{Part::Brake, kBrakeCentre, glm::vec3(1.0f, 0.55f, 0.5f)}}) {
       const auto [a, b] = box(centre, kPedalHalf);
-      batch.sprite(*pedal, a, b, held(part) ? glm::vec4(tint, 0.95f) : glm::vec4(tint, 0.6f),
+      batch.sprite(*pedal, a, b, held(part) ? glm::vec4(tint, 0.95f) : glm::vec4(tint, 0.6f * fade),
                    map.scale);
     }
   }

@@ -56,6 +56,10 @@ class OnScreenControls {
   void set_mode(OnScreenMode mode);
   OnScreenMode mode() const { return mode_; }
   bool visible() const { return mode_ != OnScreenMode::Off; }
+  // While the vehicle cannot be driven (parked at a stop) the controls stay
+  // in place but dimmed, and leave every touch to the game.
+  void set_enabled(bool enabled);
+  bool enabled() const { return enabled_; }
 
   // Pointer positions in the controls' canvas. pointer_down returns whether
   // a control took the pointer; moves and ups of taken pointers only.
@@ -75,6 +79,7 @@ class OnScreenControls {
   enum class Part { Left, Right, Wheel, Gas, Brake };
   bool held(Part part) const;
   OnScreenMode mode_ = OnScreenMode::Off;
+  bool enabled_ = true;
   std::map<int, Part> owners_;
   float wheel_ = 0.0f;  // degrees, + is right
   float grab_angle_ = 0.0f, grab_wheel_ = 0.0f;

@@ -98,6 +98,7 @@ class Window {
   glm::vec2 to_pixels(glm::vec2 window_point) const;
   glm::vec2 ui_canvas_point(glm::vec2 pixels) const;
   void update_controls_mode();
+  bool dialog_open() const;
   void track_bus(double dt);
   bool paused() const { return rt_.time_scale() < 0.5; }
   const engine::Scene* scene() const { return rt_.scene(); }
@@ -469,11 +470,29 @@ void Window::update_controls_mode() {
   const vehicle::ControlsSettings& settings = vehicle::ControlsSettings::instance();
   OnScreenMode mode = OnScreenMode::Off;
   const bool mobile = opt_.mobile || settings.mode == vehicle::ControlsMode::Mobile;
-  if (mobile && (vehicle_ || bus_) && !paused() && !adservices::showing())
+  // A dialog over the HUD hides them: its buttons are what the player
+  // looks at, and no pedal may sit over one.
+  if (mobile && (vehicle_ || bus_) && !paused() && !adservices::showing() && !dialog_open())
     mode = settings.tilt             ? OnScreenMode::Tilt
            : settings.steering_wheel ? OnScreenMode::Wheel
                                      : OnScreenMode::Buttons;
   on_screen_.set_mode(mode);
+  // A bus whose vehicle is not under the player's control (parked at a
+  // stop) cannot be driven; a bus without a vehicle is moved by the
+  // driving axes directly.
+  const engine::GameObject* b = bus_.get();
+  const bool drivable = vehicle_ || (b && !b->get_component<vehicle::VehicleController>());
+  on_screen_.set_enabled(drivable);
+}
+
+bool Window::dialog_open() const {
+  // Everything on the dialogs' canvas is a dialog (or the large map).
+  const engine::Scene* s = scene();
+  const engine::GameObject* dialogs = s ? s->find("Dialogs") : nullptr;
+  if (!dialogs || !dialogs->active_in_hierarchy()) return false;
+  for (const engine::GameObject* d : dialogs->children())
+    if (d->active_in_hierarchy()) return true;
+  return false;
 }
 
 void Window::feed_drive(double dt) {

@@ -91,6 +91,20 @@ TEST(OnScreen, ButtonsPedalsAndOwnership) {
   EXPECT_FALSE(c.owns(2));
 }
 
+TEST(OnScreen, DisabledControlsLetGoAndLeaveTouchesToTheGame) {
+  frontend::OnScreenControls c;
+  c.set_mode(frontend::OnScreenMode::Buttons);
+  ASSERT_TRUE(c.pointer_down(1, frontend::OnScreenControls::kGasCentre));
+  c.set_enabled(false);  // parked: the held pedal lets go
+  EXPECT_FALSE(c.owns(1));
+  EXPECT_FLOAT_EQ(c.axes().throttle, 0.0f);
+  EXPECT_FALSE(c.pointer_down(2, frontend::OnScreenControls::kLeftCentre));
+  EXPECT_TRUE(c.visible());
+  c.set_enabled(true);
+  EXPECT_TRUE(c.pointer_down(3, frontend::OnScreenControls::kLeftCentre));
+  EXPECT_FLOAT_EQ(c.axes().steer, -1.0f);
+}
+
 TEST(OnScreen, WheelFollowsTheFingerToItsLockAndSpringsBack) {
   using C = frontend::OnScreenControls;
   C c;

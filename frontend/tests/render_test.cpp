@@ -473,4 +473,45 @@ TEST_F(RenderTest, MobileModeDrawsTheChosenOnScreenControlsAndTheyDrive) {
   }
 }
 
+TEST_F(RenderTest, OnScreenControlsGoAwayWhileADialogCoversTheHud) {
+  // The same street and touch of the gas pedal, with a dialog open or shut.
+  struct Case {
+    const char* name;
+    bool dialog_open;
+  };
+  float green_shut = 0.0f, green_open = 0.0f;  // how green the gas pedal spot is
+  for (const Case c : {Case{"shut", false}, Case{"open", true}}) {
+    SCOPED_TRACE(c.name);
+    vehicle::ControlsSettings::instance().reset();
+    float max_throttle = 0.0f;
+    auto before = [&](engine::Runtime& rt, int frame) {
+      max_throttle = std::max(max_throttle, rt.input().drive().throttle);
+      if (frame == 3) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = 1;
+        e.tfinger.x = 1180.0f / 1280.0f;
+        e.tfinger.y = (720.0f - 130.0f) / 720.0f;
+        SDL_PushEvent(&e);
+      }
+    };
+    const bool open = c.dialog_open;
+    const Shot s = render(
+        std::string("dialog_") + c.name,
+        [open](engine::Scene& sc) {
+          fixture::street(sc, false);
+          auto& dialogs = sc.create("Dialogs");
+          sc.create("PauseDialog", &dialogs).set_active(open);
+        },
+        8, before, "", true);
+    if (skipped_) GTEST_SKIP() << "no display";
+    EXPECT_FLOAT_EQ(max_throttle, open ? 0.0f : 1.0f);
+    const glm::vec3 gas =
+        s.mean(1150.0f / 1280, (720.0f - 170) / 720, 1210.0f / 1280, (720.0f - 90) / 720);
+    (open ? green_open : green_shut) = gas.g - gas.r;
+  }
+  EXPECT_GT(green_shut, 20.0f) << "the pressed pedal is drawn";
+  EXPECT_LT(green_open, green_shut - 15.0f) << "no pedal is drawn under the dialog";
+}
+
 }  // namespace
