@@ -5,6 +5,21 @@
 
 namespace frontend {
 
+std::optional<OverviewFit> overview_fit(const engine::Scene& scene,
+                                        const minimap::MapCanvasController& map,
+                                        glm::vec2 frame_px) {
+  if (map.circular || map.rotate_with_player) return std::nullopt;
+  const engine::GameObject* city = scene.find(kCityBoundsName);
+  if (!city) return std::nullopt;
+  const glm::vec3 extent = city->lossy_scale();
+  if (extent.x <= 0.0f || extent.z <= 0.0f || frame_px.x <= 0.0f || frame_px.y <= 0.0f)
+    return std::nullopt;
+  // A thin margin keeps the outermost pavement off the frame's edge.
+  constexpr float kMargin = 0.96f;
+  const float k = std::min(frame_px.x / extent.x, frame_px.y / extent.z) * kMargin;
+  return OverviewFit{city->position(), k};
+}
+
 MinimapView::~MinimapView() {
   clear();
 }
@@ -53,11 +68,13 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
   }
 
   const engine::GameObject* player = map.player_transform.get();
-  const glm::vec3 at = player ? player->position() : glm::vec3(0.0f);
+  const std::optional<OverviewFit> fit = overview_fit(scene, map, size_px);
+  const glm::vec3 at = fit ? fit->centre : player ? player->position() : glm::vec3(0.0f);
   if (refresh || !t.drawn) {
     const float heading = glm::radians(map.map_rotation());
     const float r = std::max(1.0f, map.view_radius);
-    View view = top_down_view(at, {r, r * size_px.y / size_px.x}, heading);
+    View view = fit ? top_down_view(at, size_px * 0.5f / fit->pixels_per_unit, 0.0f)
+                    : top_down_view(at, {r, r * size_px.y / size_px.x}, heading);
     view.background = glm::vec4(0.32f, 0.42f, 0.3f, 1.0f);
     build_draw_list(scene, animation, view, list_, false);
     // A map is always in daylight, seen straight from above.
@@ -80,7 +97,22 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
     batch.quad(centre - size_px * 0.5f, centre + size_px * 0.5f, {0, 0}, {1, 1}, white);
   batch.set_texture(0);
 
-  for (const minimap::MarkerView& m : map.visible_markers()) {
+  std::vector<minimap::MarkerView> markers;
+  if (fit) {
+    // The package places markers around the player; the overview has its
+    // own centre and scale.
+    for (const minimap::MapMarker* m : scene.find_components<minimap::MapMarker>()) {
+      if (!m->active || !m->enabled()) continue;
+      const glm::vec3 w = m->game_object().position();
+      const glm::vec2 off = glm::vec2(w.x - at.x, w.z - at.z) * fit->pixels_per_unit / scale;
+      if (std::abs(off.x) > map.map_size.x * 0.5f || std::abs(off.y) > map.map_size.y * 0.5f)
+        continue;
+      markers.push_back({m, off, false});
+    }
+  } else {
+    markers = map.visible_markers();
+  }
+  for (const minimap::MarkerView& m : markers) {
     const Sprite* s = batch.find_sprite(m.marker->icon);
     if (!s) s = batch.find_sprite("marker");
     if (!s) continue;
@@ -96,8 +128,12 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
   if (const Sprite* arrow = batch.find_sprite("player_arrow")) {
     // Clockwise on screen by the heading the map does not already show.
     const float turn = glm::radians(map.player_heading() - map.map_rotation());
-    batch.rotated(*arrow, centre, glm::vec2(13.0f * scale), turn,
-                  glm::vec4(1.0f, 0.9f, 0.2f, 1.0f));
+    glm::vec2 where = centre;
+    if (fit && player) {
+      const glm::vec3 p = player->position();
+      where += glm::vec2(p.x - at.x, p.z - at.z) * fit->pixels_per_unit;
+    }
+    batch.rotated(*arrow, where, glm::vec2(13.0f * scale), turn, glm::vec4(1.0f, 0.9f, 0.2f, 1.0f));
   }
 }
 

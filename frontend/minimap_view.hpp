@@ -3,6 +3,7 @@
 // and drawn in the widget's rect (a disc or a square), with the markers and
 // the player's arrow of the minimap package on top.
 
+#include <optional>
 #include <unordered_map>
 
 #include <GLES3/gl3.h>
@@ -16,6 +17,20 @@
 #include "packages/minimap/minimap.hpp"
 
 namespace frontend {
+
+// The object whose position and scale give the city's centre and its size
+// on the ground (x by z).
+inline constexpr const char* kCityBoundsName = "CityBounds";
+
+// A fixed overview map (square, north up) shows the whole city fitted to
+// its frame instead of the streets around the player.
+struct OverviewFit {
+  glm::vec3 centre{0.0f};
+  float pixels_per_unit = 1.0f;  // window pixels per world unit
+};
+std::optional<OverviewFit> overview_fit(const engine::Scene& scene,
+                                        const minimap::MapCanvasController& map,
+                                        glm::vec2 frame_px);
 
 class MinimapView {
  public:

@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "engine/core/runtime.hpp"
 #include "frontend/assets.hpp"
 #include "frontend/controls.hpp"
 #include "frontend/font.hpp"
+#include "frontend/minimap_view.hpp"
 #include "frontend/mixer.hpp"
 #include "frontend/overlays.hpp"
 #include "frontend/script.hpp"
@@ -129,6 +131,43 @@ TEST(OnScreen, WheelFollowsTheFingerToItsLockAndSpringsBack) {
               1e-3f);
   c.update(5.0);
   EXPECT_FLOAT_EQ(c.axes().steer, 0.0f);
+}
+
+TEST(Overview, FixedSquareMapsFitTheCityBoundsAndOthersFollowThePlayer) {
+  engine::Runtime rt;
+  struct Case {
+    const char* name;
+    bool circular, rotating, bounds;
+    bool fitted;
+  };
+  const Case cases[] = {
+      {"large map", false, false, true, true},
+      {"round minimap", true, false, true, false},
+      {"turning map", false, true, true, false},
+      {"no city bounds", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt.register_scene("Overview", [&c](engine::Scene& sc) {
+      if (c.bounds) {
+        auto& city = sc.create(frontend::kCityBoundsName);
+        city.set_position({50.0f, 0.0f, -20.0f});
+        city.set_local_scale({400.0f, 1.0f, 200.0f});
+      }
+      auto& m = sc.create("Map").add_component<minimap::MapCanvasController>();
+      m.circular = c.circular;
+      m.rotate_with_player = c.rotating;
+    });
+    engine::Scene& scene = rt.load_scene_now("Overview");
+    const auto* map = scene.find("Map")->get_component<minimap::MapCanvasController>();
+    const auto fit = frontend::overview_fit(scene, *map, {700.0f, 700.0f});
+    ASSERT_EQ(fit.has_value(), c.fitted);
+    if (!fit) continue;
+    EXPECT_EQ(fit->centre, glm::vec3(50.0f, 0.0f, -20.0f));
+    // The wide side decides: 400 units across 700 pixels, less the margin.
+    EXPECT_LT(fit->pixels_per_unit * 400.0f, 700.0f);
+    EXPECT_GT(fit->pixels_per_unit * 400.0f, 650.0f);
+  }
 }
 
 TEST(Script, ParsesEveryActionAndRejectsBadSteps) {

@@ -398,7 +398,11 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   back_key.controller = &gc;
   back_key.pauseDialog = &pause;
 
-  // The large map over the whole screen.
+  // The large map over the whole screen, fitted to the city's extent.
+  auto& city_bounds = scene.create("CityBounds");
+  const glm::vec2 city_centre = c.city.ground.center(), city_size = c.city.ground.size();
+  city_bounds.set_position({city_centre.x, 0.0f, city_centre.y});
+  city_bounds.set_local_scale({city_size.x, 1.0f, city_size.y});
   auto& large = scene.create("LargeMapControl", &hud);
   auto& large_map = large.add_component<LargeMap>();
   auto& big = ui::full(scene, dialogs, "LargeMap");

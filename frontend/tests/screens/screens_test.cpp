@@ -168,6 +168,20 @@ TEST_F(Screens, OnScreenSteeringIsNotUnderTheHud) {
   }
 }
 
+TEST_F(Screens, LargeMapFitsTheWholeCityToItsFrame) {
+  const Shot s = shoot("largemap",
+                       "--scene GamePlay --level 2 --frames 60 --script "
+                       "'2:tap:ObjectiveOk;10:tap:MapButton'");
+  ASSERT_FALSE(s.rgba.empty());
+  // The street across the middle of the city reaches close to both sides
+  // of the 700-wide frame (x 290..990): asphalt there, not grass around a
+  // small city.
+  for (int x : {385, 875}) {
+    const glm::vec3 street = s.mean(x, 382, x + 20, 394);
+    EXPECT_LT(street.g - street.r, 30.0f) << "grass instead of street at x " << x;
+  }
+}
+
 TEST_F(Screens, ParkedStopAndMissionComplete) {
   if (!offers("--until")) GTEST_SKIP() << "kerbside has no --until option yet";
   // Parked in the first stop's bay: the door button shown (orange, right).
