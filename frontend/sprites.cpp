@@ -256,9 +256,20 @@ std::vector<Shape> shapes() {
                  return unite(d, triangle(p, {0.4f, 0.0f}, {0.9f, 0.4f}, {0.9f, -0.4f}));
                })});
   s.push_back({"map", 0.0f, 0.0f, icon([](glm::vec2 p) {
-                 float d = rounded(p, {0, 0}, {0.8f, 0.6f}, 0.08f);
-                 d = cut(d, segment(p, {-0.27f, -0.7f}, {-0.27f, 0.7f}, 0.04f));
-                 return cut(d, segment(p, {0.27f, -0.7f}, {0.27f, 0.7f}, 0.04f));
+                 // A folded paper map: zig-zag panels (straight bars read as
+                 // a pause sign beside the pause button) with a route on it.
+                 float d = polygon(p, {{-0.85f, -0.6f},
+                                       {-0.28f, -0.78f},
+                                       {0.28f, -0.6f},
+                                       {0.85f, -0.78f},
+                                       {0.85f, 0.6f},
+                                       {0.28f, 0.78f},
+                                       {-0.28f, 0.6f},
+                                       {-0.85f, 0.78f}});
+                 d = cut(d, segment(p, {-0.28f, -0.78f}, {-0.28f, 0.6f}, 0.035f));
+                 d = cut(d, segment(p, {0.28f, -0.6f}, {0.28f, 0.78f}, 0.035f));
+                 d = cut(d, segment(p, {-0.6f, -0.35f}, {-0.05f, 0.1f}, 0.06f));
+                 return cut(d, segment(p, {-0.05f, 0.1f}, {0.55f, 0.3f}, 0.06f));
                })});
   s.push_back({"minimap_frame", 0.0f, 0.0f, icon([](glm::vec2 p) {
                  return ring(p, {0, 0}, 0.93f, 0.06f);
