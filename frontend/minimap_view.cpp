@@ -20,6 +20,17 @@ std::optional<OverviewFit> overview_fit(const engine::Scene& scene,
   return OverviewFit{city->position(), k};
 }
 
+glm::vec2 rim_marker_position(const minimap::MapCanvasController& map, glm::vec2 position,
+                              float icon_radius) {
+  if (map.circular) {
+    const float limit = std::max(0.0f, map.map_size.x * 0.5f - icon_radius);
+    const float len = glm::length(position);
+    return len > limit && len > 0.0f ? position * (limit / len) : position;
+  }
+  const glm::vec2 limit = glm::max(map.map_size * 0.5f - icon_radius, glm::vec2(0.0f));
+  return glm::clamp(position, -limit, limit);
+}
+
 MinimapView::~MinimapView() {
   clear();
 }
@@ -117,7 +128,10 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
     if (!s) s = batch.find_sprite("marker");
     if (!s) continue;
     const float half = 14.0f * m.marker->size * scale;
-    const glm::vec2 p = centre + m.position * scale;
+    const glm::vec2 at_map =
+        m.on_edge ? rim_marker_position(map, m.position, 14.0f * m.marker->size * 1.25f)
+                  : m.position;
+    const glm::vec2 p = centre + at_map * scale;
     // A dark disc under the icon keeps it readable on any ground.
     if (const Sprite* back = batch.find_sprite("circle"))
       batch.sprite(*back, p - half * 1.25f, p + half * 1.25f, glm::vec4(0, 0, 0, 0.45f), scale);

@@ -32,6 +32,12 @@ std::optional<OverviewFit> overview_fit(const engine::Scene& scene,
                                         const minimap::MapCanvasController& map,
                                         glm::vec2 frame_px);
 
+// Where a marker clamped to the map's rim is drawn: pulled in by its icon's
+// radius (map units), so the icon stays on the map instead of hanging
+// half outside it.
+glm::vec2 rim_marker_position(const minimap::MapCanvasController& map, glm::vec2 position,
+                              float icon_radius);
+
 class MinimapView {
  public:
   explicit MinimapView(SceneRenderer& renderer) : renderer_(&renderer) {}

@@ -170,6 +170,27 @@ TEST(Overview, FixedSquareMapsFitTheCityBoundsAndOthersFollowThePlayer) {
   }
 }
 
+TEST(Overview, RimMarkersStayWhollyOnTheMap) {
+  minimap::MapCanvasController map;  // a plain value: no scene needed for its fields
+  map.map_size = {200.0f, 200.0f};
+  struct Case {
+    bool circular;
+    glm::vec2 at, expected;
+  };
+  const Case cases[] = {
+      {true, {-100.0f, 0.0f}, {-80.0f, 0.0f}},  // on the rim: pulled in by the icon
+      {true, {30.0f, 40.0f}, {30.0f, 40.0f}},   // well inside: left alone
+      {false, {100.0f, -100.0f}, {80.0f, -80.0f}},
+      {false, {100.0f, 10.0f}, {80.0f, 10.0f}},
+  };
+  for (const Case& c : cases) {
+    map.circular = c.circular;
+    const glm::vec2 got = frontend::rim_marker_position(map, c.at, 20.0f);
+    EXPECT_NEAR(got.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(got.y, c.expected.y, 1e-4f);
+  }
+}
+
 TEST(Script, ParsesEveryActionAndRejectsBadSteps) {
   std::string error;
   auto steps = frontend::parse_script(
