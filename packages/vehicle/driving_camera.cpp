@@ -1,13 +1,45 @@
 #include "packages/vehicle/driving_camera.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/runtime.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/physics/bullet_access.hpp"
+#include "engine/physics/physics.hpp"
 
 namespace vehicle {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+
+// The point on the way from `pivot` to `spot` just short of the first static
+// solid (a building, a wall), or `spot` when nothing is in the way.
+glm::vec3 clear_of_walls(engine::PhysicsWorld& world, const glm::vec3& pivot, const glm::vec3& spot,
+                         float margin) {
+  using engine::physics_detail::Kind;
+  const glm::vec3 ray = spot - pivot;
+  const float len = glm::length(ray);
+  if (len < 1e-3f) return spot;
+  const std::function<bool(const btCollisionObject&)> solid = [](const btCollisionObject& o) {
+    if (!o.hasContactResponse() || !o.isStaticObject()) return false;
+    // Posts, lamps and signs flick past: jumping in for them would jar.
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    if (std::max(hi.x() - lo.x(), hi.z() - lo.z()) < 3.0f) return false;
+    const auto* p = engine::physics_detail::proxy_of(&o);
+    return !p || p->kind == Kind::Static || p->kind == Kind::Level;
+  };
+  engine::physics_detail::RayHit hit;
+  if (!engine::physics_detail::ray_test(engine::physics_detail::bullet_world(world),
+                                        engine::physics_detail::to_bt(pivot),
+                                        engine::physics_detail::to_bt(spot), solid, hit))
+    return spot;
+  const float keep = std::max(0.0f, float(hit.fraction) * len - margin);
+  return pivot + ray * (keep / len);
+}
+
 float wrap(float a) {
   while (a > kPi) a -= 2 * kPi;
   while (a < -kPi) a += 2 * kPi;
@@ -37,6 +69,12 @@ void DrivingCamera::LateUpdate() {
   } else {
     const glm::vec3 now = cam.position();
     cam.set_position(now + (spot - now) * (1.0f - std::exp(-follow_rate * dt)));
+  }
+  if (keep_clear_of_walls) {
+    if (auto* world = scene().find_service<engine::PhysicsWorld>()) {
+      const glm::vec3 pivot = base + glm::vec3(0, look_height, 0);
+      cam.set_position(clear_of_walls(*world, pivot, cam.position(), wall_margin));
+    }
   }
   cam.look_at(aim);
   snap_ = false;

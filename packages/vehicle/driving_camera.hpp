@@ -1,8 +1,8 @@
 #pragma once
 // The driving camera: follows a target behind and above it, smoothly, in
-// LateUpdate. Disabled, it leaves its object wherever game code puts it (the
-// stop's viewpoint while parked) and eases back when enabled again.
-// World: y up, +z forward.
+// LateUpdate, never from inside a building. Disabled, it leaves its object wherever game code puts
+// it (the stop's viewpoint while parked) and eases back when enabled again. World: y up, +z
+// forward.
 
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
@@ -19,6 +19,10 @@ class DrivingCamera : public engine::Component {
   float look_ahead = 5.0f;   // aim point ahead of the target
   float follow_rate = 5.0f;  // 1/s: how fast the position catches up
   float turn_rate = 3.0f;    // 1/s: how fast it swings round behind
+  // Walls and buildings between the bus and the camera pull it in, at once,
+  // to just in front of them; it eases back out once the view is clear.
+  bool keep_clear_of_walls = true;
+  float wall_margin = 0.5f;  // kept between the camera and the wall
   // Jump straight to the follow spot at the next LateUpdate (also done for a
   // new target).
   void snap() { snap_ = true; }

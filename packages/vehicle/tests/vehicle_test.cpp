@@ -288,6 +288,48 @@ TEST(DrivingCamera, FollowsBehindTheTargetAndStaysPutWhenDisabled) {
   EXPECT_NE(rig.position(), glm::vec3(7, 8, 9));
 }
 
+// A building behind the bus pulls the camera in front of it at once; a lamp
+// post does not, and the camera eases back out once the building is gone.
+TEST(DrivingCamera, StaysOutOfBuildingsButNotOutOfLampPosts) {
+  struct Case {
+    const char* name;
+    glm::vec3 half_size;
+    bool pulls_in;
+  };
+  const Case cases[] = {{"building", {10, 6, 2}, true}, {"lamp post", {0.15f, 4, 0.15f}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Runtime rt;
+    rt.register_scene("Cam", [](Scene&) {});
+    Scene& s = rt.load_scene_now("Cam");
+    GameObject* target;
+    vehicle::DrivingCamera* cam;
+    {
+      auto guard = s.building();
+      target = &s.create("Bus");
+      cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
+      cam->target = target;
+    }
+    // Straddles the line from the bus to its follow spot, 8 m behind.
+    const glm::vec3 at{0, c.half_size.y, -8.0f};
+    auto& world = s.service<engine::PhysicsWorld>();
+    const int id = world.add_static_box(at, c.half_size, glm::quat(1, 0, 0, 0));
+    rt.step(1.0 / 60.0);
+    const float z = cam->game_object().position().z;
+    if (c.pulls_in) {
+      EXPECT_GT(z, at.z + c.half_size.z);  // on the bus's side of the wall
+      EXPECT_LT(z, 0.0f);                  // still behind the bus
+      world.remove_static(id);
+      rt.step(1.0 / 60.0);
+      const float eased = cam->game_object().position().z;
+      EXPECT_LT(eased, z);               // on its way back out...
+      EXPECT_GT(eased, -cam->distance);  // ...not in one jump
+    } else {
+      EXPECT_NEAR(z, -cam->distance, 1e-3f);
+    }
+  }
+}
+
 TEST(ControlsSettings, IsOneRecordForTheProcess) {
   auto& a = vehicle::ControlsSettings::instance();
   a.reset();
