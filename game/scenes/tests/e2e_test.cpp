@@ -11,13 +11,9 @@
 #include "game/mission/mission_handler.hpp"
 #include "game/scenes/autoplay.hpp"
 #include "game/scenes/session.hpp"
+#include "game/scenes/tests/test_session.hpp"
 
 namespace {
-
-std::filesystem::path content_dir() {
-  const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
-  return std::filesystem::path(src ? src : ".") / "content";
-}
 
 // Seconds on a "mm:ss" clock.
 int clock_seconds(const std::string& t) {
@@ -37,7 +33,7 @@ class EndToEnd : public testing::Test {
   std::unique_ptr<scenes::Session> open(scenes::NetworkMode network, scenes::AdsMode ads,
                                         std::uint64_t seed) {
     scenes::SessionOptions o;
-    o.content_dir = content_dir();
+    o.content_dir = scenes_test::shipped_content();
     o.seed = seed;
     o.echo_log = false;
     o.capture_log = true;

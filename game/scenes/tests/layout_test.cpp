@@ -14,6 +14,7 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/scenes/templates.hpp"
+#include "game/scenes/tests/test_session.hpp"
 
 namespace {
 
@@ -32,14 +33,8 @@ bool inside(const Rect& inner, const Rect& outer) {
 class Layout : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("KERBSIDE_NAV_CACHE", "off", 1);
-    scenes::SessionOptions o;
-    const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
-    o.content_dir = std::filesystem::path(src ? src : ".") / "content";
-    o.echo_log = false;
-    o.network = scenes::NetworkMode::Offline;
     std::string error;
-    session = scenes::Session::open(o, &error);
+    session = scenes::Session::open(scenes_test::test_options(), &error);
     ASSERT_TRUE(session) << error;
   }
   void load(const char* name) { session->runtime().load_scene_now(name); }

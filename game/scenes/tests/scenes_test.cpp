@@ -27,6 +27,7 @@
 
 #include <tuple>
 
+#include "game/scenes/tests/test_session.hpp"
 #include "packages/vehicle/controls.hpp"
 
 namespace {
@@ -36,16 +37,8 @@ using engine::GameObject;
 class Scenes : public testing::Test {
  protected:
   void SetUp() override {
-    // Navmesh tiles are baked afresh, never read from or written to the
-    // user's cache (test processes run side by side).
-    setenv("KERBSIDE_NAV_CACHE", "off", 1);
-    scenes::SessionOptions o;
-    const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
-    o.content_dir = std::filesystem::path(src ? src : ".") / "content";
-    o.echo_log = false;
-    o.network = scenes::NetworkMode::Offline;
     std::string error;
-    session = scenes::Session::open(o, &error);
+    session = scenes::Session::open(scenes_test::test_options(), &error);
     ASSERT_TRUE(session) << error;
   }
   engine::Runtime& rt() { return session->runtime(); }
