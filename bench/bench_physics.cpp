@@ -23,6 +23,8 @@
 #include "packages/traffic/traffic_spawner.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
+#include "packages/traffic/tests/strolling_walker.hpp"
+
 namespace {
 
 using engine::GameObject;
@@ -69,17 +71,6 @@ traffic::RoadGraph::GridOptions grid() {
   return o;
 }
 
-class Stroller : public engine::Component {
- public:
-  engine::NavMeshAgent* agent = nullptr;
-  glm::vec3 home{0.0f};
-  void Update() override {
-    if (agent->path_pending() || agent->remaining_distance() > agent->stopping_distance) return;
-    agent->set_destination(home + glm::vec3(float(engine::random_range(-12, 13)), 0,
-                                            float(engine::random_range(-12, 13))));
-  }
-};
-
 void BM_FixedStep(benchmark::State& state) {
   engine::Runtime rt;
   rt.log().set_echo(false);
@@ -99,20 +90,9 @@ void BM_FixedStep(benchmark::State& state) {
     for (int i = 0; i < 40; ++i) {
       // Walkers on the pavements round the junctions.
       const int c = i % kColumns, r = (i / kColumns) % kRows;
-      GameObject& w = s.create("Walker" + std::to_string(i));
-      w.set_tag(i % 2 ? "Pedestrain" : "FemalePedestrain");
-      w.set_position(kOrigin + glm::vec3(c * kSpacing + 10.0f, 0, r * kSpacing + 10.0f + (i % 3)));
-      auto& cap = w.add_component<engine::CapsuleCollider>();
-      cap.radius = 0.35f;
-      cap.height = 1.8f;
-      cap.center = {0, 0.9f, 0};
-      w.add_component<engine::Rigidbody>().is_kinematic = true;
-      auto& agent = w.add_component<engine::NavMeshAgent>();
-      agent.speed = 1.4f;
-      agent.stopping_distance = 0.2f;
-      auto& st = w.add_component<Stroller>();
-      st.agent = &agent;
-      st.home = w.position();
+      traffic_test::add_strolling_walker(
+          s, "Walker" + std::to_string(i), i % 2 ? "Pedestrain" : "FemalePedestrain",
+          kOrigin + glm::vec3(c * kSpacing + 10.0f, 0, r * kSpacing + 10.0f + (i % 3)), 12);
     }
   });
   Scene& s = rt.load_scene_now("Street");

@@ -15,24 +15,14 @@
 #include "packages/traffic/traffic_spawner.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
+#include "packages/traffic/tests/strolling_walker.hpp"
+
 namespace {
 
 using engine::GameObject;
 using engine::Scene;
 
 // Strolls to a random spot nearby whenever it has arrived.
-class Stroller : public engine::Component {
- public:
-  engine::NavMeshAgent* agent = nullptr;
-  glm::vec3 home{0.0f};
-  void Update() override {
-    if (agent->path_pending() || agent->remaining_distance() > agent->stopping_distance) return;
-    const float x = float(engine::random_range(-15, 16));
-    const float z = float(engine::random_range(-15, 16));
-    agent->set_destination(home + glm::vec3(x, 0, z));
-  }
-};
-
 struct Pose {
   glm::vec3 p;
   glm::quat r;
@@ -74,20 +64,8 @@ std::vector<Pose> replay(std::uint64_t seed, int* cars_out = nullptr, float* bus
     t.spawn_radius = 120;
 
     for (int i = 0; i < 10; ++i) {
-      GameObject& w = s.create("Walker" + std::to_string(i));
-      w.set_tag("Pedestrain");
-      w.set_position({float(i % 5) * 6 - 12, 0, float(i / 5) * 8 - 20});
-      auto& cap = w.add_component<engine::CapsuleCollider>();
-      cap.radius = 0.35f;
-      cap.height = 1.8f;
-      cap.center = {0, 0.9f, 0};
-      w.add_component<engine::Rigidbody>().is_kinematic = true;
-      auto& agent = w.add_component<engine::NavMeshAgent>();
-      agent.speed = 1.4f;
-      agent.stopping_distance = 0.2f;
-      auto& st = w.add_component<Stroller>();
-      st.agent = &agent;
-      st.home = w.position();
+      traffic_test::add_strolling_walker(s, "Walker" + std::to_string(i), "Pedestrain",
+                                         {float(i % 5) * 6 - 12, 0, float(i / 5) * 8 - 20}, 15);
     }
   });
   Scene& s = rt.load_scene_now("City");
