@@ -423,6 +423,17 @@ TEST_F(RenderTest, LosingTheFocusDuringPlayTapsThePauseButtonOnce) {
   EXPECT_EQ(pauses, 1);
 }
 
+// A finger on the gas pedal of the on-screen controls (1180, 130 from the
+// bottom left).
+void touch_gas_pedal() {
+  SDL_Event e{};
+  e.type = SDL_FINGERDOWN;
+  e.tfinger.fingerId = 1;
+  e.tfinger.x = 1180.0f / 1280.0f;
+  e.tfinger.y = (720.0f - 130.0f) / 720.0f;
+  SDL_PushEvent(&e);
+}
+
 TEST_F(RenderTest, MobileModeDrawsTheChosenOnScreenControlsAndTheyDrive) {
   struct Case {
     const char* name;
@@ -437,15 +448,7 @@ TEST_F(RenderTest, MobileModeDrawsTheChosenOnScreenControlsAndTheyDrive) {
     float max_throttle = 0.0f;
     auto before = [&](engine::Runtime& rt, int frame) {
       max_throttle = std::max(max_throttle, rt.input().drive().throttle);
-      // Touch the gas pedal (1180, 130 from the bottom left) with a finger.
-      if (frame == 3) {
-        SDL_Event e{};
-        e.type = SDL_FINGERDOWN;
-        e.tfinger.fingerId = 1;
-        e.tfinger.x = 1180.0f / 1280.0f;
-        e.tfinger.y = (720.0f - 130.0f) / 720.0f;
-        SDL_PushEvent(&e);
-      }
+      if (frame == 3) touch_gas_pedal();
     };
     const Shot s = render(
         std::string("mobile_") + c.name, [](engine::Scene& sc) { fixture::street(sc, false); }, 8,
@@ -486,14 +489,7 @@ TEST_F(RenderTest, OnScreenControlsGoAwayWhileADialogCoversTheHud) {
     float max_throttle = 0.0f;
     auto before = [&](engine::Runtime& rt, int frame) {
       max_throttle = std::max(max_throttle, rt.input().drive().throttle);
-      if (frame == 3) {
-        SDL_Event e{};
-        e.type = SDL_FINGERDOWN;
-        e.tfinger.fingerId = 1;
-        e.tfinger.x = 1180.0f / 1280.0f;
-        e.tfinger.y = (720.0f - 130.0f) / 720.0f;
-        SDL_PushEvent(&e);
-      }
+      if (frame == 3) touch_gas_pedal();
     };
     const bool open = c.dialog_open;
     const Shot s = render(
