@@ -108,6 +108,30 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
     batch.quad(centre - size_px * 0.5f, centre + size_px * 0.5f, {0, 0}, {1, 1}, white);
   batch.set_texture(0);
 
+  // The way to the next goal, under the markers so the stop's icon sits on
+  // the line's end.
+  for (const minimap::MapRoute* route : scene.find_components<minimap::MapRoute>()) {
+    if (!route->active || !route->enabled()) continue;
+    std::vector<std::pair<glm::vec2, glm::vec2>> pieces;
+    if (fit) {
+      auto to_map = [&](const glm::vec3& w) {
+        return glm::vec2(w.x - at.x, w.z - at.z) * fit->pixels_per_unit / scale;
+      };
+      for (std::size_t i = 1; i < route->points.size(); ++i)
+        if (auto piece = minimap::clip_to_map(to_map(route->points[i - 1]),
+                                              to_map(route->points[i]), map.map_size, false))
+          pieces.push_back(*piece);
+    } else {
+      pieces = map.visible_route(*route);
+    }
+    const float width = route->width * scale;
+    for (const auto& [a, b] : pieces)
+      batch.segment(centre + a * scale, centre + b * scale, width + 3.0f * scale,
+                    glm::vec4(0.05f, 0.1f, 0.2f, 0.6f));
+    for (const auto& [a, b] : pieces)
+      batch.segment(centre + a * scale, centre + b * scale, width, route->color);
+  }
+
   std::vector<minimap::MarkerView> markers;
   if (fit) {
     // The package places markers around the player; the overview has its

@@ -75,6 +75,23 @@ void UiBatch::rect(glm::vec2 min, glm::vec2 max, const glm::vec4& color) {
   quad(min, max, w, w, color);
 }
 
+void UiBatch::segment(glm::vec2 a, glm::vec2 b, float width, const glm::vec4& color) {
+  if (color.a <= 0.0f) return;
+  const float len = glm::length(b - a);
+  if (len < 1e-4f) return;
+  const glm::vec2 d = (b - a) / len * (0.5f * width);
+  const glm::vec2 n(-d.y, d.x);
+  const glm::vec2 w = atlas_->white_uv();
+  const std::uint32_t c = pack_color(color);
+  const glm::vec2 p0 = a - d - n, p1 = b + d - n, p2 = b + d + n, p3 = a - d + n;
+  push(p0, w, c);
+  push(p1, w, c);
+  push(p2, w, c);
+  push(p0, w, c);
+  push(p2, w, c);
+  push(p3, w, c);
+}
+
 void UiBatch::sprite(const Sprite& s, glm::vec2 min, glm::vec2 max, const glm::vec4& color,
                      float scale) {
   sprite_clipped(s, min, max, color, scale, min, max);

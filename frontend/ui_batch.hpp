@@ -73,6 +73,9 @@ class UiBatch {
   // coordinates a disc round `uv_centre`.
   void disc(glm::vec2 centre, float radius, glm::vec2 uv_centre, float uv_radius,
             const glm::vec4& color);
+  // A straight stroke from a to b, `width` wide, its ends squared off half a
+  // width beyond a and b so that strokes meeting at a corner join up.
+  void segment(glm::vec2 a, glm::vec2 b, float width, const glm::vec4& color);
   // A sprite turned about its centre (steering wheel, map arrow).
   void rotated(const Sprite& s, glm::vec2 centre, glm::vec2 half, float radians,
                const glm::vec4& color);

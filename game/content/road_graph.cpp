@@ -33,6 +33,19 @@ namespace {
 glm::vec2 right_of(glm::vec2 d) {
   return {d.y, -d.x};
 }
+
+float cross2(glm::vec2 a, glm::vec2 b) {
+  return a.x * b.y - a.y * b.x;
+}
+
+// Where two lanes' centre lines meet (the corner of a turn); the end of the
+// first when they run parallel.
+glm::vec2 corner_of(const RoadGraph::Lane& a, const RoadGraph::Lane& b) {
+  const float d = cross2(a.dir, b.dir);
+  if (std::fabs(d) < 1e-3f) return a.end;
+  const float t = cross2(b.start - a.start, b.dir) / d;
+  return a.start + a.dir * t;
+}
 }  // namespace
 
 RoadGraph::RoadGraph(const Roads& roads)
@@ -174,6 +187,36 @@ std::optional<RoadGraph::Route> RoadGraph::route(const Place& from, const Place&
   }
   std::reverse(r.lanes.begin(), r.lanes.end());
   return r;
+}
+
+std::optional<RoadGraph::Place> RoadGraph::place_for(glm::vec2 p, float yaw) const {
+  if (auto on_road = locate(p, yaw, 50.0f)) return on_road;
+  std::optional<Place> best;
+  float best_d = std::numeric_limits<float>::max();
+  for (std::size_t i = 0; i < lanes_.size(); ++i) {
+    const Lane& l = lanes_[i];
+    if (std::fabs(wrap_degrees(l.yaw - yaw)) > 75.0f) continue;
+    const float along = std::clamp(glm::dot(p - l.start, l.dir), 0.0f, l.length);
+    const float d = glm::length(p - point(static_cast<int>(i), along));
+    if (d < best_d) {
+      best_d = d;
+      best = Place{static_cast<int>(i), along, 0.0f};
+    }
+  }
+  return best;
+}
+
+std::vector<glm::vec2> RoadGraph::path(const Route& route, glm::vec2 start,
+                                       const Place& goal) const {
+  std::vector<glm::vec2> points{start};
+  const auto valid = [&](int lane) { return lane >= 0 && lane < static_cast<int>(lanes_.size()); };
+  for (std::size_t i = 0; i + 1 < route.lanes.size(); ++i) {
+    if (!valid(route.lanes[i]) || !valid(route.lanes[i + 1])) return points;
+    points.push_back(corner_of(lanes_[static_cast<std::size_t>(route.lanes[i])],
+                               lanes_[static_cast<std::size_t>(route.lanes[i + 1])]));
+  }
+  if (valid(goal.lane)) points.push_back(point(goal.lane, goal.along));
+  return points;
 }
 
 bool RoadGraph::strongly_connected() const {

@@ -58,6 +58,14 @@ class RoadGraph {
   // Shortest drive from one place to another without turning round on a
   // road; each turn at an intersection costs `turn_penalty` metres extra.
   std::optional<Route> route(const Place& from, const Place& to, float turn_penalty = 15.0f) const;
+  // Where a vehicle at p heading yaw joins the network: its own lane when it
+  // is on a road that way, else the nearest lane heading within 75 degrees of
+  // it (a bus pushed onto a pavement still has a way on); nullopt when no
+  // lane heads anywhere near its way.
+  std::optional<Place> place_for(glm::vec2 p, float yaw) const;
+  // A route as the line a vehicle drives: from `start` through the corner of
+  // every turn to the goal's point on its lane.
+  std::vector<glm::vec2> path(const Route& route, glm::vec2 start, const Place& goal) const;
   // Every node can reach every other node.
   bool strongly_connected() const;
 

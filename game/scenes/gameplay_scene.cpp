@@ -23,6 +23,7 @@
 #include "game/scenes/build_kit.hpp"
 #include "game/scenes/city.hpp"
 #include "game/scenes/game_scenes.hpp"
+#include "game/scenes/guide_setup.hpp"
 #include "game/scenes/rewarded_dialog.hpp"
 #include "game/scenes/scene_parts.hpp"
 #include "game/scenes/templates.hpp"
@@ -211,6 +212,8 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   gc.mapCanvasController = &map;
   ui::image(ui::rect(scene, minimap_obj, "MinimapFrame", {0, 0}, {186, 186}), ui::kWhite,
             "minimap_frame");
+
+  build_route_guide(scene, hud, gc, c);
 
   // Day or night, per level.
   auto& look = scene.create("LevelLook").add_component<LevelLook>();

@@ -8,40 +8,9 @@
 #include "engine/physics/rigidbody.hpp"
 
 namespace scenes {
-namespace {
-
-float cross2(glm::vec2 a, glm::vec2 b) {
-  return a.x * b.y - a.y * b.x;
-}
-
-// Where two lanes' centre lines meet (the corner of a turn); the end of the
-// first when they run parallel.
-glm::vec2 corner_of(const content::RoadGraph::Lane& a, const content::RoadGraph::Lane& b) {
-  const float d = cross2(a.dir, b.dir);
-  if (std::fabs(d) < 1e-3f) return a.end;
-  const float t = cross2(b.start - a.start, b.dir) / d;
-  return a.start + a.dir * t;
-}
-
-}  // namespace
 
 std::optional<content::RoadGraph::Place> Pilot::place_of(const Vehicle& v) const {
-  if (auto p = graph_->locate(v.position, v.yaw, 50.0f)) return p;
-  // Off every road (pushed onto a sidewalk, say): the nearest lane heading our way.
-  content::RoadGraph::Place best;
-  float best_d = 1e9f;
-  for (std::size_t i = 0; i < graph_->lanes().size(); ++i) {
-    const auto& l = graph_->lanes()[i];
-    if (std::fabs(content::wrap_degrees(l.yaw - v.yaw)) > 75.0f) continue;
-    const float along = std::clamp(glm::dot(v.position - l.start, l.dir), 0.0f, l.length);
-    const float d = glm::length(v.position - graph_->point(static_cast<int>(i), along));
-    if (d < best_d) {
-      best_d = d;
-      best = {static_cast<int>(i), along, 0.0f};
-    }
-  }
-  if (best.lane < 0) return std::nullopt;
-  return best;
+  return graph_->place_for(v.position, v.yaw);
 }
 
 std::optional<float> Pilot::distance_to(const Vehicle& v,
@@ -64,16 +33,10 @@ bool Pilot::plan(const Vehicle& v, const content::RoadGraph::Place& goal) {
   auto r = graph_->route(*from, goal);
   if (!r) return false;
   const auto& lanes = graph_->lanes();
-  points_.push_back(v.position);
+  points_ = graph_->path(*r, v.position, goal);
   lines_.clear();
-  for (std::size_t i = 0; i + 1 < r->lanes.size(); ++i) {
-    const auto& a = lanes[static_cast<std::size_t>(r->lanes[i])];
-    const auto& b = lanes[static_cast<std::size_t>(r->lanes[i + 1])];
-    points_.push_back(corner_of(a, b));
-  }
   const auto& last = lanes[static_cast<std::size_t>(goal.lane)];
-  const glm::vec2 stop = graph_->point(goal.lane, goal.along);
-  points_.push_back(stop);
+  const glm::vec2 stop = points_.back();
   // Beyond the stop, so that the steering has something to look at.
   points_.push_back(stop + last.dir * 30.0f);
   cumulative_.assign(points_.size(), 0.0f);

@@ -79,4 +79,56 @@ std::vector<MarkerView> MapCanvasController::visible_markers() const {
   return out;
 }
 
+std::vector<std::pair<glm::vec2, glm::vec2>> MapCanvasController::visible_route(
+    const MapRoute& route) const {
+  std::vector<std::pair<glm::vec2, glm::vec2>> out;
+  if (!route.active || !route.enabled()) return out;
+  for (std::size_t i = 1; i < route.points.size(); ++i) {
+    if (auto piece = clip_to_map(world_to_map(route.points[i - 1]), world_to_map(route.points[i]),
+                                 map_size, circular))
+      out.push_back(*piece);
+  }
+  return out;
+}
+
+std::optional<std::pair<glm::vec2, glm::vec2>> clip_to_map(glm::vec2 a, glm::vec2 b,
+                                                           glm::vec2 map_size, bool circular) {
+  const glm::vec2 d = b - a;
+  float t0 = 0.0f, t1 = 1.0f;
+  if (circular) {
+    // |a + t d|^2 = r^2
+    const float r = 0.5f * map_size.x;
+    const float qa = glm::dot(d, d);
+    const float qb = 2.0f * glm::dot(a, d);
+    const float qc = glm::dot(a, a) - r * r;
+    if (qa <= 1e-12f) {
+      if (qc > 0.0f) return std::nullopt;
+      return std::make_pair(a, b);
+    }
+    const float disc = qb * qb - 4.0f * qa * qc;
+    if (disc <= 0.0f) return std::nullopt;
+    const float root = std::sqrt(disc);
+    t0 = std::max(t0, (-qb - root) / (2.0f * qa));
+    t1 = std::min(t1, (-qb + root) / (2.0f * qa));
+  } else {
+    // Liang-Barsky against the half-size box.
+    const glm::vec2 h = 0.5f * map_size;
+    const float p[4] = {-d.x, d.x, -d.y, d.y};
+    const float q[4] = {a.x + h.x, h.x - a.x, a.y + h.y, h.y - a.y};
+    for (int k = 0; k < 4; ++k) {
+      if (std::fabs(p[k]) < 1e-12f) {
+        if (q[k] < 0.0f) return std::nullopt;
+        continue;
+      }
+      const float t = q[k] / p[k];
+      if (p[k] < 0.0f)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+  }
+  if (t0 >= t1) return std::nullopt;
+  return std::make_pair(a + d * t0, a + d * t1);
+}
+
 }  // namespace minimap

@@ -7,7 +7,9 @@
 // rotate_with_player the player's heading points up, otherwise world +z does.
 // World: y up, +z forward, +x right.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -29,6 +31,16 @@ class MapMarker : public engine::Component {
   float size = 1.0f;  // relative icon size
   // Keep the marker on the map's rim when it is farther than the map shows.
   bool clamp_to_edge = false;
+};
+
+// A line on the map along world points (the way to the next goal). An
+// inactive route, or one on an inactive object, is not drawn.
+class MapRoute : public engine::Component {
+ public:
+  std::vector<glm::vec3> points;
+  glm::vec4 color{0.2f, 0.75f, 1.0f, 1.0f};
+  float width = 5.0f;  // map pixels
+  bool active = true;
 };
 
 struct MarkerView {
@@ -59,6 +71,13 @@ class MapCanvasController : public engine::Component {
   bool inside(const glm::vec2& map) const;
   // Active markers of the scene that fall on the map (or on its rim).
   std::vector<MarkerView> visible_markers() const;
+  // The part of a route's line that falls on the map, as map-pixel segments.
+  std::vector<std::pair<glm::vec2, glm::vec2>> visible_route(const MapRoute& route) const;
 };
+
+// The piece of the segment a-b inside the map's disc (diameter map_size.x,
+// centred on the origin) or rectangle; nullopt when none of it is.
+std::optional<std::pair<glm::vec2, glm::vec2>> clip_to_map(glm::vec2 a, glm::vec2 b,
+                                                           glm::vec2 map_size, bool circular);
 
 }  // namespace minimap

@@ -78,4 +78,50 @@ TEST_F(MinimapTest, OnlyActiveMarkersInRangeAreDrawnAndFarOnesMayClampToTheRim) 
   EXPECT_EQ(map->visible_markers().size(), 1u);
 }
 
+TEST_F(MinimapTest, ARouteIsDrawnOnlyWhereItCrossesTheMap) {
+  // The player at (100, 0, 50) faces +z; the map is a disc of radius 100 px,
+  // one pixel per metre.
+  auto guard = scene->building();
+  auto& route = scene->create("Route").add_component<minimap::MapRoute>();
+  // Straight ahead from the player for 300 m, then 300 m to the right.
+  route.points = {{100, 0, 50}, {100, 0, 350}, {400, 0, 350}};
+  auto pieces = map->visible_route(route);
+  ASSERT_EQ(pieces.size(), 1u);  // the turn is beyond the rim
+  EXPECT_NEAR(glm::length(pieces[0].first), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(pieces[0].second), 100.0f, 1e-2f);
+  EXPECT_NEAR(pieces[0].second.x, 0.0f, 1e-3f);
+  EXPECT_GT(pieces[0].second.y, 0.0f);  // ahead is up
+
+  route.active = false;
+  EXPECT_TRUE(map->visible_route(route).empty());
+}
+
+TEST(MinimapClip, SegmentsAreCutToTheDiscOrTheSquare) {
+  struct Case {
+    glm::vec2 a, b;
+    bool circular;
+    bool visible;
+    glm::vec2 from, to;
+  };
+  const glm::vec2 size{200, 200};
+  const Case cases[] = {
+      {{0, 0}, {50, 0}, true, true, {0, 0}, {50, 0}},          // wholly inside
+      {{-300, 0}, {300, 0}, true, true, {-100, 0}, {100, 0}},  // through the middle
+      {{-300, 150}, {300, 150}, true, false, {}, {}},          // passes above the disc
+      {{90, 90}, {200, 200}, true, false, {}, {}},             // in the square's corner only
+      {{90, 90}, {200, 200}, false, true, {90, 90}, {100, 100}},
+      {{-300, 150}, {300, 150}, false, false, {}, {}},
+      {{0, -300}, {0, 300}, false, true, {0, -100}, {0, 100}},
+  };
+  for (const Case& c : cases) {
+    auto piece = minimap::clip_to_map(c.a, c.b, size, c.circular);
+    ASSERT_EQ(piece.has_value(), c.visible) << c.a.x << "," << c.a.y << " circular " << c.circular;
+    if (!piece) continue;
+    EXPECT_NEAR(piece->first.x, c.from.x, 1e-3f);
+    EXPECT_NEAR(piece->first.y, c.from.y, 1e-3f);
+    EXPECT_NEAR(piece->second.x, c.to.x, 1e-3f);
+    EXPECT_NEAR(piece->second.y, c.to.y, 1e-3f);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// Shows a player the way: the drive along the roads from the bus to the bay
+// of the next stop (to the nearest fuel station instead while the tank is
+// low), drawn as a line on the maps and read out on the HUD as the next turn
+// and the distance left. A new player cannot be expected to know the city;
+// the automated driver routes over the same graph.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/content/road_graph.hpp"
+#include "packages/minimap/minimap.hpp"
+
+class GameController;
+
+class RouteGuide : public engine::Component {
+ public:
+  enum class Goal { None, Stop, FuelStation };
+  enum class Turn { None, Straight, Left, Right, Arrive };
+
+  std::shared_ptr<const content::RoadGraph> graph;
+  // The bus and its tank.
+  engine::Ref<GameController> controller;
+  // The line the maps draw.
+  engine::Ref<minimap::MapRoute> line;
+  // HUD: the next turn's arrow and words, the metres to the goal; the panel
+  // holding them is hidden while there is no way to show.
+  engine::Ref<engine::GameObject> panel;
+  engine::Ref<engine::Image> turn_arrow;
+  engine::Ref<engine::Text> turn_text;
+  engine::Ref<engine::Text> distance_text;
+
+  float low_fuel = 30.0f;       // below this the way leads to a fuel station
+  float replan_seconds = 0.5f;  // the route is worked out again this often
+  float turn_degrees = 30.0f;   // a bend sharper than this is a turn to show
+  float arrive_metres = 25.0f;  // closer than this the HUD says the stop is here
+
+  void Update() override;
+  // Works the way out now (a level change, a test).
+  void Replan();
+
+  Goal goal() const { return goal_; }
+  const engine::GameObject* goal_object() const { return goal_object_.get(); }
+  // World points from the bus to the goal; empty when there is no way.
+  const std::vector<glm::vec3>& path() const { return path_; }
+  // Metres along the path.
+  float distance() const { return distance_; }
+  Turn next_turn() const { return turn_; }
+  float turn_distance() const { return turn_distance_; }
+
+  // The words for a turn at a distance, as the HUD shows them.
+  static std::string TurnWords(Turn turn, float metres);
+  static std::string DistanceWords(Goal goal, float metres);
+
+ private:
+  engine::GameObject* Bus() const;
+  engine::GameObject* ActiveStop() const;
+  engine::GameObject* NearestStation(const content::RoadGraph::Place& from) const;
+  std::optional<content::RoadGraph::Place> PlaceOf(const engine::GameObject& o) const;
+  void FindNextTurn();
+  void Show();
+
+  Goal goal_ = Goal::None;
+  engine::Ref<engine::GameObject> goal_object_;
+  std::vector<glm::vec3> path_;
+  float distance_ = 0.0f;
+  Turn turn_ = Turn::None;
+  float turn_distance_ = 0.0f;
+  double next_plan_ = 0.0;
+};

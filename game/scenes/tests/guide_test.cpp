@@ -1,0 +1,141 @@
+// The way shown to a player: on every level the route guidance leads along
+// the road lanes from the bus to the bay of the active stop, follows the bus
+// when it strays, and leads to a fuel station while the tank is low.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.hpp"
+#include "game/content/road_graph.hpp"
+#include "game/guide/route_guide.hpp"
+#include "game/mission/game_controller.hpp"
+#include "game/scenes/game_scenes.hpp"
+#include "game/scenes/session.hpp"
+#include "game/scenes/tests/test_session.hpp"
+#include "game/state/game_manager.hpp"
+#include "packages/minimap/minimap.hpp"
+
+namespace {
+
+using engine::GameObject;
+
+class Guide : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    session = scenes::Session::open(scenes_test::test_options(), &error);
+    ASSERT_TRUE(session) << error;
+    graph = content::RoadGraph(session->content().city.roads);
+  }
+  engine::Runtime& rt() { return session->runtime(); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) rt().step(1.0 / 60.0);
+  }
+  RouteGuide& open_level(int level) {
+    GameManager::Instance().mission_no = level;
+    rt().load_scene_now(scenes::kGameplayScene);
+    frames(2);
+    RouteGuide* guide = rt().scene()->find_components<RouteGuide>().front();
+    guide->Replan();
+    return *guide;
+  }
+  GameObject* active_stop() {
+    for (const auto& s : GameManager::Instance().bus_stops)
+      if (s && s->active_in_hierarchy()) return s.get();
+    return nullptr;
+  }
+  // Every stretch of the line runs along one lane of the road graph (the
+  // first starts wherever the bus is, so it only has to end on one).
+  void expect_on_lanes(const std::vector<glm::vec3>& path) {
+    auto on_lane = [&](glm::vec2 p, int lane) {
+      const auto& l = graph.lanes()[static_cast<std::size_t>(lane)];
+      const glm::vec2 rel = p - l.start;
+      const float along = glm::dot(rel, l.dir);
+      const float across = std::fabs(rel.x * l.dir.y - rel.y * l.dir.x);
+      return across < 0.5f && along > -graph.half_width() * 2 &&
+             along < l.length + graph.half_width() * 2;
+    };
+    for (std::size_t i = 2; i < path.size(); ++i) {
+      const glm::vec2 a{path[i - 1].x, path[i - 1].z}, b{path[i].x, path[i].z};
+      bool found = false;
+      for (std::size_t k = 0; k < graph.lanes().size() && !found; ++k)
+        found = on_lane(a, static_cast<int>(k)) && on_lane(b, static_cast<int>(k));
+      EXPECT_TRUE(found) << "stretch " << i << " (" << a.x << "," << a.y << ") -> (" << b.x << ","
+                         << b.y << ") is on no lane";
+    }
+  }
+  std::unique_ptr<scenes::Session> session;
+  content::RoadGraph graph;
+};
+
+TEST_F(Guide, EveryLevelShowsTheWayFromTheStartToTheFirstStop) {
+  for (int level = 0; level < GameManager::Instance().totalMissions; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level + 1));
+    RouteGuide& guide = open_level(level);
+    GameObject* stop = active_stop();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(guide.goal(), RouteGuide::Goal::Stop);
+    EXPECT_EQ(guide.goal_object(), stop);
+    ASSERT_GE(guide.path().size(), 2u);
+    const glm::vec3 end = guide.path().back();
+    EXPECT_LT(glm::length(glm::vec2(end.x - stop->position().x, end.z - stop->position().z)),
+              graph.half_width())
+        << "the line ends at the stop's bay";
+    expect_on_lanes(guide.path());
+    EXPECT_GT(guide.distance(), 0.0f);
+    EXPECT_NE(guide.next_turn(), RouteGuide::Turn::None);
+    // The maps draw what the guide found.
+    auto* line = rt().scene()->find_components<minimap::MapRoute>().front();
+    EXPECT_TRUE(line->active);
+    EXPECT_EQ(line->points.size(), guide.path().size());
+    // And the HUD reads it out.
+    auto* panel = rt().scene()->find("RoutePanel", true);
+    ASSERT_TRUE(panel);
+    frames(1);
+    EXPECT_TRUE(panel->active_self());
+  }
+}
+
+TEST_F(Guide, TheWayFollowsABusThatStraysAndLeadsToFuelWhenTheTankIsLow) {
+  RouteGuide& guide = open_level(3);
+  GameController& gc = *rt().scene()->find_components<GameController>().front();
+  const float first = guide.distance();
+  const std::vector<glm::vec3> before = guide.path();
+
+  // Put the bus on another street, facing along it.
+  GameObject& bus = *gc.bus;
+  const auto& lane = graph.lanes()[graph.lanes().size() / 2];
+  const glm::vec2 somewhere =
+      graph.point(static_cast<int>(graph.lanes().size() / 2), lane.length * 0.5f);
+  bus.set_position({somewhere.x, bus.position().y, somewhere.y});
+  bus.set_rotation(glm::angleAxis(glm::radians(lane.yaw), glm::vec3(0, 1, 0)));
+  frames(40);  // past the guide's re-plan interval
+  ASSERT_GE(guide.path().size(), 2u);
+  EXPECT_LT(glm::length(guide.path().front() - bus.position()), 1.0f)
+      << "the line starts at the bus";
+  EXPECT_EQ(guide.goal(), RouteGuide::Goal::Stop);
+  EXPECT_NE(guide.distance(), first);
+  EXPECT_EQ(guide.path().back(), before.back()) << "still to the same stop";
+  expect_on_lanes(guide.path());
+
+  gc.fuel = 20.0f;
+  guide.Replan();
+  EXPECT_EQ(guide.goal(), RouteGuide::Goal::FuelStation);
+  ASSERT_TRUE(guide.goal_object());
+  EXPECT_EQ(guide.goal_object()->tag(), "FuelStation");
+  expect_on_lanes(guide.path());
+}
+
+TEST(GuideWords, TheHudSaysTheTurnAndTheDistanceAsADriverReadsThem) {
+  using T = RouteGuide::Turn;
+  EXPECT_EQ(RouteGuide::TurnWords(T::Left, 123.0f), "Turn left in 120 m");
+  EXPECT_EQ(RouteGuide::TurnWords(T::Right, 6.0f), "Turn right in 10 m");
+  EXPECT_EQ(RouteGuide::TurnWords(T::Straight, 240.4f), "Straight on for 240 m");
+  EXPECT_EQ(RouteGuide::TurnWords(T::Arrive, 12.0f), "Stop in the bay ahead");
+  EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::Stop, 341.6f), "Next stop 342 m");
+  EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::FuelStation, 80.0f), "Fuel station 80 m");
+  EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::None, 80.0f), "");
+}
+
+}  // namespace
