@@ -213,7 +213,8 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::image(ui::rect(scene, minimap_obj, "MinimapFrame", {0, 0}, {186, 186}), ui::kWhite,
             "minimap_frame");
 
-  build_route_guide(scene, hud, gc, c);
+  RouteGuide& route_guide = build_route_guide(scene, hud, gc, c);
+  build_speedometer(scene, hud, gc);
 
   // Day or night, per level.
   auto& look = scene.create("LevelLook").add_component<LevelLook>();
@@ -461,6 +462,8 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   timeline.howToPlay = &how;
   timeline.anim = how.anim;
   timeline.introLabel = &intro;
+  build_tutorial_coach(scene, guide, how, gc, route_guide, *how.tapOnDoorLable,
+                       *how.tapOnDoorAgainLable);
   tutorial.set_active(false);
   gc.howToPlay = &how;
 

@@ -7,11 +7,22 @@
 #include "game/content/content.hpp"
 
 class GameController;
+class HowToPlay;
 class RouteGuide;
+class TutorialCoach;
 
 namespace scenes {
 
 RouteGuide& build_route_guide(engine::Scene& scene, engine::GameObject& hud, GameController& gc,
                               const content::Content& content);
+// The speed and gear at the bottom of the screen.
+void build_speedometer(engine::Scene& scene, engine::GameObject& hud, GameController& gc);
+// The tutorial's step-by-step hints, on the tutorial's own object `host`,
+// in the place of its hint labels; `open_label` and `close_label` are the
+// tutorial's door labels, which the coach words for the controls in use.
+TutorialCoach& build_tutorial_coach(engine::Scene& scene, engine::GameObject& host, HowToPlay& how,
+                                    GameController& gc, RouteGuide& guide,
+                                    engine::GameObject& open_label,
+                                    engine::GameObject& close_label);
 
 }  // namespace scenes

@@ -1,15 +1,20 @@
 // The way shown to a player: on every level the route guidance leads along
 // the road lanes from the bus to the bay of the active stop, follows the bus
 // when it strays, and leads to a fuel station while the tank is low.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.hpp"
 #include "game/content/road_graph.hpp"
 #include "game/guide/route_guide.hpp"
+#include "game/guide/tutorial_coach.hpp"
+#include "game/hud/speedometer.hpp"
 #include "game/mission/game_controller.hpp"
+#include "game/scenes/autoplay.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/scenes/tests/test_session.hpp"
@@ -136,6 +141,67 @@ TEST(GuideWords, TheHudSaysTheTurnAndTheDistanceAsADriverReadsThem) {
   EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::Stop, 341.6f), "Next stop 342 m");
   EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::FuelStation, 80.0f), "Fuel station 80 m");
   EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::None, 80.0f), "");
+}
+
+TEST_F(Guide, TheTutorialTalksThePlayerThroughEveryStepInOrder) {
+  setenv("KERBSIDE_NAV_CACHE", "off", 1);
+  session->start();
+  scenes::AutoplayOptions options;
+  options.levels = {0};
+  scenes::Autoplay driver(*session, options);
+  using S = TutorialCoach::Step;
+  std::vector<S> seen;
+  std::vector<std::string> words;
+  std::string door_words;
+  while (driver.step()) {
+    auto coaches = rt().scene()->find_components<TutorialCoach>();
+    if (coaches.empty()) continue;
+    const TutorialCoach& coach = *coaches.front();
+    if (auto* label = rt().scene()->find("TapOnDoorLabelText", true))
+      door_words = label->get_component<engine::Text>()->text;
+    if (coach.step() == S::None || (!seen.empty() && seen.back() == coach.step())) continue;
+    seen.push_back(coach.step());
+    if (auto* panel = rt().scene()->find("CoachHint", true); panel && panel->active_self())
+      words.push_back(
+          rt().scene()->find("CoachHintText", true)->get_component<engine::Text>()->text);
+  }
+  ASSERT_TRUE(driver.result().all_completed(1)) << scenes::summary_line(driver.result(), 1);
+  // The driver's first stop, then the second: each in the order a player
+  // meets them.
+  // The driver pulls away before the arrow comes on, so "drive" never
+  // shows, and taps the door button in the frame it appears, where the
+  // tutorial's own door labels speak anyway.
+  const std::vector<S> order = {S::Follow, S::SlowDown, S::StopInBay, S::Wait, S::DriveOn,
+                                S::Follow, S::SlowDown, S::StopInBay, S::Wait};
+  std::size_t k = 0;
+  for (S s : seen)
+    if (k < order.size() && s == order[k]) ++k;
+  std::string trail;
+  for (S s : seen) trail += std::to_string(static_cast<int>(s)) + " ";
+  EXPECT_EQ(k, order.size()) << "only the first " << k << " steps came in order: " << trail;
+  // At a keyboard the hints name the keys.
+  EXPECT_NE(std::find(words.begin(), words.end(), "Slow down: press S / Down to brake"),
+            words.end());
+  EXPECT_EQ(door_words, "Press E to open the doors");
+}
+
+TEST(GuideWords, TheCoachNamesTheControlsInUse) {
+  using S = TutorialCoach::Step;
+  EXPECT_EQ(TutorialCoach::Words(S::Drive, false), "Press W / Up to drive");
+  EXPECT_EQ(TutorialCoach::Words(S::Drive, true), "Hold the pedal on the right to drive");
+  EXPECT_EQ(TutorialCoach::Words(S::OpenDoors, false), "Press E to open the doors");
+  EXPECT_EQ(TutorialCoach::Words(S::OpenDoors, true), "Tap Door to open the doors");
+  EXPECT_EQ(TutorialCoach::Words(S::None, true), "");
+}
+
+TEST(GuideWords, TheSpeedometerReadsKilometresAnHourAndTheGear) {
+  EXPECT_EQ(Speedometer::SpeedWords(0.0f), "0 km/h");
+  EXPECT_EQ(Speedometer::SpeedWords(13.9f), "50 km/h");
+  EXPECT_EQ(Speedometer::SpeedWords(-2.0f), "7 km/h");
+  EXPECT_EQ(Speedometer::Gear(5.0f, false), "D");
+  EXPECT_EQ(Speedometer::Gear(-0.2f, false), "D");
+  EXPECT_EQ(Speedometer::Gear(-2.0f, false), "R");
+  EXPECT_EQ(Speedometer::Gear(0.0f, true), "R");
 }
 
 }  // namespace
