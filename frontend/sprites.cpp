@@ -211,6 +211,9 @@ std::vector<Shape> shapes() {
                    d = cut(d, box(p, {0, y}, {0.38f, 0.05f}));
                  return d;
                })});
+  s.push_back({"moon", 0.0f, 0.0f, icon([](glm::vec2 p) {
+                 return cut(circle(p, {0, 0}, 0.8f), circle(p, {0.38f, 0.26f}, 0.62f));
+               })});
   s.push_back({"clock", 0.0f, 0.0f, icon([](glm::vec2 p) {
                  return unite(ring(p, {0, 0}, 0.78f, 0.11f),
                               unite(segment(p, {0, 0}, {0, 0.5f}, 0.08f),

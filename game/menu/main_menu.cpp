@@ -68,12 +68,29 @@ void MainMenu::IsRunningFirstTime() {
   game.current_bus_index = 0;
 }
 
-// --- frame: the back key opens the exit dialog on every screen ----------------
+// --- frame: the back key goes back one screen, and asks before quitting ------------
 
 void MainMenu::Update() {
   if (!engine::input().back_key_down()) return;
+  engine::GameObject* panel = exit_dialog.get();
+  // A second press answers the question the first one asked.
+  if (panel && panel->active_self()) {
+    engine::tweens().scale(*panel, glm::vec3(0.3f), 0.25);
+    schedule("SetNoExitButton", 0.3, [this] { SetNoExitButton(); });
+    return;
+  }
+  // Mid-fade the screens are changing hands already.
+  for (const char* step : {"ShowBusSelection", "SetMainScreen", "ShowLevelSelection",
+                           "SetBackBusSelection", "LoadGamePlayScene"})
+    if (is_scheduled(step)) return;
+  const auto shown = [](const engine::Ref<engine::GameObject>& o) {
+    const engine::GameObject* g = o.get();
+    return g && g->active_self();
+  };
+  if (shown(level_selection)) return BackToBusSelection();
+  if (shown(bus_selection)) return BackToMainScreen();
   SetActive(exitBackground, true);
-  if (engine::GameObject* panel = exit_dialog.get()) {
+  if (panel) {
     panel->set_active(true);
     engine::tweens().scale(*panel, glm::vec3(1.0f), 0.25);
   }

@@ -14,6 +14,7 @@
 #include "game/scenery/rotate_around.hpp"
 #include "game/scenes/build_kit.hpp"
 #include "game/scenes/game_scenes.hpp"
+#include "game/scenes/level_tiles.hpp"
 #include "game/scenes/rewarded_dialog.hpp"
 #include "game/scenes/scene_parts.hpp"
 #include "game/scenes/templates.hpp"
@@ -163,25 +164,10 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
 
   // Level selection: fifteen buttons, all but the first locked until won.
   auto& levels = ui::full(scene, ui_root, "LevelSelection");
-  ui::label(scene, levels, "LevelsTitle", "Choose a level", {0, 300}, {600, 70}, 52.0f).bold = true;
-  for (int i = 0; i < static_cast<int>(c.levels.size()); ++i) {
-    const glm::vec2 pos{-440.0f + 220.0f * static_cast<float>(i % 5),
-                        170.0f - 150.0f * static_cast<float>(i / 5)};
-    auto& b = ui::button(
-        scene, levels, "Level" + std::to_string(i + 1), std::to_string(i + 1), pos, {170, 120},
-        [&menu, i] { menu.LevelSelection(i); }, ui::kButtonBlue);
-    b.set_local_scale({0.8f, 0.8f, 1.0f});
-    auto& lock = ui::full(scene, b, "Locked");
-    // The number stays readable under the shade; the lock sits in the
-    // corner rather than over the digits.
-    ui::image(lock, {0.05f, 0.05f, 0.08f, 0.6f}, "rounded");
-    ui::image(ui::anchored(scene, lock, "Level" + std::to_string(i + 1) + "LockIcon", {1, 0},
-                           {-10, 10}, {40, 40}),
-              ui::kWhite, "lock");
-    lock.set_active(i > 0);
-    b.get_component<engine::Button>()->set_enabled(i == 0);
-    menu.game_levels.push_back(&b);
-  }
+  // Right of the middle: the advert banner takes the top-left corner.
+  ui::label(scene, levels, "LevelsTitle", "Choose a level", {120, 300}, {600, 70}, 52.0f).bold =
+      true;
+  build_level_tiles(scene, levels, menu, c);
   ui::button(scene, levels, "LoadGameButton", "Play", {300, -300}, {260, 80},
              [&menu] { menu.LoadGame(); });
   ui::button(

@@ -212,8 +212,6 @@ TEST_F(MenuTest, BackKeyOpensTheExitDialogAndNoClosesItAfterThreeTenths) {
   Start();
   rt.input().press_back();
   rt.step(kFrame);
-  rt.input().press_back();
-  rt.step(kFrame);
   EXPECT_TRUE(exit_dialog->active_self());
   EXPECT_TRUE(exit_background->active_self());
   RunFor(0.3);
@@ -228,21 +226,53 @@ TEST_F(MenuTest, BackKeyOpensTheExitDialogAndNoClosesItAfterThreeTenths) {
   EXPECT_FALSE(exit_dialog->active_self());
   EXPECT_FALSE(exit_background->active_self());
 
-  // Reopened within 0.3 s: the pending hide still closes it.
-  rt.input().press_back();
-  rt.step(kFrame);
-  menu->NoExitButton();
-  rt.step(kFrame);
+  // A second back key closes the dialog as "No" does, silently.
   rt.input().press_back();
   rt.step(kFrame);
   EXPECT_TRUE(exit_dialog->active_self());
+  rt.input().press_back();
+  rt.step(kFrame);
   RunFor(0.35);
   EXPECT_FALSE(exit_dialog->active_self());
+  EXPECT_FALSE(exit_background->active_self());
   EXPECT_FALSE(rt.application().quit_requested());
+  EXPECT_EQ(Played("click") + Played("back"), 1) << "only the No button's click";
 
   menu->YesExitButton();
   EXPECT_TRUE(rt.application().quit_requested());
   EXPECT_EQ(Played("back"), 1);
+}
+
+TEST_F(MenuTest, BackKeyOnTheGarageAndLevelScreensGoesBackOneScreen) {
+  Initialised();
+  Start();
+  menu->PlayGameButton();
+  RunFor(1.3);
+  menu->SelectBusButton();
+  RunFor(1.3);
+  ASSERT_TRUE(level_selection->active_self());
+
+  rt.input().press_back();
+  rt.step(kFrame);
+  rt.input().press_back();  // mid-fade: no second move
+  rt.step(kFrame);
+  RunFor(1.3);
+  EXPECT_FALSE(level_selection->active_self());
+  EXPECT_TRUE(bus_selection->active_self());
+  EXPECT_FALSE(exit_dialog->active_self());
+
+  rt.input().press_back();
+  rt.step(kFrame);
+  RunFor(1.3);
+  EXPECT_FALSE(bus_selection->active_self());
+  EXPECT_TRUE(menu_buttons->active_self());
+  EXPECT_FALSE(exit_dialog->active_self());
+  EXPECT_EQ(Played("back"), 2);
+
+  // Only the main screen asks about quitting.
+  rt.input().press_back();
+  rt.step(kFrame);
+  EXPECT_TRUE(exit_dialog->active_self());
 }
 
 // --- links and free coins ------------------------------------------------------------

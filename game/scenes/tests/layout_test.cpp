@@ -52,10 +52,11 @@ class Layout : public testing::Test {
 
 TEST_F(Layout, TutorialHintsLeaveTheHudUncovered) {
   load(scenes::kGameplayScene);
-  const char* hints[] = {"IntroLabel", "TapOnDoorLabel", "TapOnDoorAgainLabel",
-                         "FollowTheMapLabel"};
-  const char* hud[] = {"ClockPanel", "FuelBarFrame", "HealthBarFrame", "CoinsPanel", "HeadLights",
-                       "Pause",      "OpenDoor",     "Minimap",        "MapButton"};
+  const char* hints[] = {"IntroLabel", "TapOnDoorLabel", "TapOnDoorAgainLabel", "FollowTheMapLabel",
+                         "CoachHint"};
+  const char* hud[] = {"ClockPanel", "FuelBarFrame", "HealthBarFrame", "CoinsPanel",
+                       "HeadLights", "Pause",        "OpenDoor",       "Minimap",
+                       "MapButton",  "RoutePanel",   "Speedometer"};
   for (const char* h : hints) {
     const Rect hint = rect_of(h);
     EXPECT_GT(hint.size().x, 0.0f) << h;
@@ -113,14 +114,28 @@ TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
       EXPECT_TRUE(inside(rect_of(bus.name + bar + "Caption"), panel)) << bus.name << bar;
       EXPECT_TRUE(inside(rect_of(bus.name + bar + "Frame"), panel)) << bus.name << bar;
     }
-  // A locked level's padlock sits beside its number, not over it.
-  for (int i = 2; i <= static_cast<int>(session->content().levels.size()); ++i) {
+  // A locked level's padlock sits beside its number, not over it; the
+  // tile's number, title, clock and fare each in the tile and apart.
+  const Rect notice = rect_of("LevelLockNotice");
+  for (int i = 1; i <= static_cast<int>(session->content().levels.size()); ++i) {
     const std::string n = std::to_string(i);
     const Rect button = rect_of("Level" + n);
-    const Rect lock = rect_of("Level" + n + "LockIcon");
-    EXPECT_TRUE(inside(lock, button)) << n;
-    EXPECT_FALSE(lock.contains(button.center())) << n;
+    if (i > 1) {
+      const Rect lock = rect_of("Level" + n + "LockIcon");
+      EXPECT_TRUE(inside(lock, button)) << n;
+      EXPECT_FALSE(lock.contains(button.center())) << n;
+    }
+    const char* parts[] = {"Number", "Title", "Clock", "CoinIcon", "Fare"};
+    for (std::size_t a = 0; a < std::size(parts); ++a) {
+      const Rect ra = rect_of("Level" + n + parts[a]);
+      EXPECT_TRUE(inside(ra, button)) << n << parts[a];
+      for (std::size_t b = a + 1; b < std::size(parts); ++b)
+        EXPECT_FALSE(overlap(ra, rect_of("Level" + n + parts[b]))) << n << parts[a] << parts[b];
+    }
+    EXPECT_FALSE(overlap(notice, button)) << n;
   }
+  for (const char* b : {"LoadGameButton", "LevelBackButton", "LevelsTitle"})
+    EXPECT_FALSE(overlap(notice, rect_of(b))) << b;
 }
 
 // The stop's own object is put away while the bus is served there, so the

@@ -281,6 +281,33 @@ TEST_F(Scenes, MenuHoldsTheGarageAndTheLevels) {
   for (const auto& [name, set] : refs) EXPECT_TRUE(set) << name;
 }
 
+TEST_F(Scenes, ATapOnALockedLevelSaysWhatUnlocksIt) {
+  load(scenes::kMenuScene);
+  frames(2);
+  ASSERT_TRUE(tap("PlayButton"));
+  frames(80);
+  ASSERT_TRUE(tap("SelectButton"));
+  frames(80);
+  auto press = [&](const std::string& tile) {
+    auto* r = find(tile)->get_component<engine::RectTransform>();
+    const glm::vec2 at = r->screen_rect().center();
+    rt().input().push_pointer({engine::PointerEvent::Kind::Down, at, 0});
+    rt().input().push_pointer({engine::PointerEvent::Kind::Up, at, 0});
+    frames(1);
+  };
+  GameObject* notice = find("LevelLockNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->active_self());
+  press("Level5");
+  EXPECT_TRUE(notice->active_self());
+  EXPECT_EQ(find("LevelLockNoticeText")->get_component<engine::Text>()->text,
+            "Finish level 4 to unlock level 5.");
+  frames(200);
+  EXPECT_FALSE(notice->active_self()) << "the notice goes away by itself";
+  press("Level1");  // an open level is chosen, not explained
+  EXPECT_FALSE(notice->active_self());
+}
+
 TEST_F(Scenes, BusTemplatesFollowTheContent) {
   load(scenes::kGameplayScene);
   for (const auto& bus : content().buses) {

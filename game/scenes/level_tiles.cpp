@@ -1,0 +1,62 @@
+#include "game/scenes/level_tiles.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "game/menu/level_lock_notice.hpp"
+#include "game/menu/main_menu.hpp"
+#include "game/scenes/ui_kit.hpp"
+
+namespace scenes {
+
+void build_level_tiles(engine::Scene& scene, engine::GameObject& screen, MainMenu& menu,
+                       const content::Content& content) {
+  // Under the tiles, above the Play and Back buttons.
+  auto& notice_panel =
+      ui::anchored(scene, screen, "LevelLockNotice", {0.5f, 0}, {0, 138}, {640, 40});
+  ui::image(notice_panel, {0, 0, 0, 0.6f}, "panel");
+  auto& notice = notice_panel.add_component<LevelLockNotice>();
+  notice.panel = &notice_panel;
+  notice.text =
+      &ui::label(scene, notice_panel, "LevelLockNoticeText", "", {0, 0}, {620, 40}, 24.0f);
+  notice_panel.set_active(false);
+
+  for (int i = 0; i < static_cast<int>(content.levels.size()); ++i) {
+    const content::Level& level = content.levels[static_cast<std::size_t>(i)];
+    const std::string n = std::to_string(i + 1);
+    const glm::vec2 pos{-440.0f + 220.0f * static_cast<float>(i % 5),
+                        170.0f - 150.0f * static_cast<float>(i / 5)};
+    auto& b = ui::button(
+        scene, screen, "Level" + n, "", pos, {190, 130}, [&menu, i] { menu.LevelSelection(i); },
+        ui::kButtonBlue);
+    b.set_local_scale({0.8f, 0.8f, 1.0f});
+    ui::label(scene, b, "Level" + n + "Number", n, {0, 34}, {120, 50}, 40.0f).bold = true;
+    ui::label(scene, b, "Level" + n + "Title", level.title, {0, -6}, {184, 28}, 19.0f);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%d:%02d", level.minutes, level.seconds);
+    const glm::vec4 facts{1.0f, 0.92f, 0.6f, 1.0f};
+    ui::label(scene, b, "Level" + n + "Clock", clock, {-46, -40}, {80, 26}, 19.0f, facts);
+    ui::image(ui::rect(scene, b, "Level" + n + "CoinIcon", {10, -40}, {20, 20}), ui::kWhite,
+              "coin");
+    ui::label(scene, b, "Level" + n + "Fare", std::to_string(level.fair), {50, -40}, {60, 26},
+              19.0f, facts)
+        .align = engine::Text::Align::Left;
+    if (level.night)
+      ui::image(ui::anchored(scene, b, "Level" + n + "Moon", {0, 1}, {22, -22}, {28, 28}),
+                {0.95f, 0.93f, 0.75f, 1.0f}, "moon");
+
+    auto& lock = ui::full(scene, b, "Locked");
+    // The title stays readable under the shade; the padlock sits in the
+    // corner rather than over the number.
+    ui::image(lock, {0.05f, 0.05f, 0.08f, 0.6f}, "rounded");
+    ui::image(ui::anchored(scene, lock, "Level" + n + "LockIcon", {1, 1}, {-22, -22}, {36, 36}),
+              ui::kWhite, "lock");
+    // The tile itself is switched off while locked; its shade answers taps.
+    lock.add_component<engine::Button>().on_click = [&notice, i] { notice.Show(i); };
+    lock.set_active(i > 0);
+    b.get_component<engine::Button>()->set_enabled(i == 0);
+    menu.game_levels.push_back(&b);
+  }
+}
+
+}  // namespace scenes
