@@ -297,7 +297,14 @@ void BusController::OpenDoor() {
     warn("stopTimer:" + std::to_string(k), "route has no dwell time for stop " + std::to_string(k) +
                                                "; the door button returns at once");
   }
+  dwell_seconds_ = dwell;
+  dwell_ends_ = engine::time() + dwell;
   schedule("ActivateOpenDoorButton", dwell, [this] { ActivateOpenDoorButton(); });
+}
+
+double BusController::dwell_left() const {
+  if (!is_scheduled("ActivateOpenDoorButton")) return 0.0;
+  return std::max(0.0, dwell_ends_ - engine::time());
 }
 
 void BusController::ActivateOpenDoorButton() {

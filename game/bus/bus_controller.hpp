@@ -67,9 +67,15 @@ class BusController : public engine::Component {
   engine::GameObject* parking_stop() const { return parkingPos.get(); }
   MissionHandler* route() const { return missionHandler.get(); }
   GameController* controller() const { return gameController.get(); }
+  // Of the doors' dwell at the stop being served: its length and the game
+  // seconds left before the door button comes back (0 when not dwelling).
+  double dwell_seconds() const { return dwell_seconds_; }
+  double dwell_left() const;
 
  private:
   float pre_step_speed_ = 0.0f;
+  double dwell_seconds_ = 0.0;
+  double dwell_ends_ = 0.0;
   // Finds the gameplay controller and the current level's route.
   void Wire();
   // The controller, or null with a one-time diagnostic naming `what` needed it.

@@ -23,7 +23,7 @@
 #include "game/scenes/build_kit.hpp"
 #include "game/scenes/city.hpp"
 #include "game/scenes/game_scenes.hpp"
-#include "game/scenes/guide_setup.hpp"
+#include "game/scenes/hud_setup.hpp"
 #include "game/scenes/rewarded_dialog.hpp"
 #include "game/scenes/scene_parts.hpp"
 #include "game/scenes/templates.hpp"
@@ -215,6 +215,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
 
   RouteGuide& route_guide = build_route_guide(scene, hud, gc, c);
   build_speedometer(scene, hud, gc);
+  build_boarding_panel(scene, hud, gc);
 
   // Day or night, per level.
   auto& look = scene.create("LevelLook").add_component<LevelLook>();

@@ -12,6 +12,7 @@
 #include "game/content/road_graph.hpp"
 #include "game/guide/route_guide.hpp"
 #include "game/guide/tutorial_coach.hpp"
+#include "game/hud/boarding_panel.hpp"
 #include "game/hud/speedometer.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/scenes/autoplay.hpp"
@@ -153,7 +154,16 @@ TEST_F(Guide, TheTutorialTalksThePlayerThroughEveryStepInOrder) {
   std::vector<S> seen;
   std::vector<std::string> words;
   std::string door_words;
+  int most_boarding = 0, most_alighting = 0;
+  bool bar_moved = false;
   while (driver.step()) {
+    for (const BoardingPanel* b : rt().scene()->find_components<BoardingPanel>()) {
+      if (!b->panel || !b->panel->active_self()) continue;
+      most_boarding = std::max(most_boarding, b->boarding());
+      most_alighting = std::max(most_alighting, b->alighting());
+      const float fill = b->bar->fill_amount();
+      bar_moved = bar_moved || (fill > 0.2f && fill < 0.9f);
+    }
     auto coaches = rt().scene()->find_components<TutorialCoach>();
     if (coaches.empty()) continue;
     const TutorialCoach& coach = *coaches.front();
@@ -183,6 +193,11 @@ TEST_F(Guide, TheTutorialTalksThePlayerThroughEveryStepInOrder) {
   EXPECT_NE(std::find(words.begin(), words.end(), "Slow down: press S / Down to brake"),
             words.end());
   EXPECT_EQ(door_words, "Press E to open the doors");
+  // While the doors were open the boarding panel counted the riders going
+  // each way and its bar filled.
+  EXPECT_GT(most_boarding, 0);
+  EXPECT_GT(most_alighting, 0);
+  EXPECT_TRUE(bar_moved);
 }
 
 TEST(GuideWords, TheCoachNamesTheControlsInUse) {
@@ -192,6 +207,13 @@ TEST(GuideWords, TheCoachNamesTheControlsInUse) {
   EXPECT_EQ(TutorialCoach::Words(S::OpenDoors, false), "Press E to open the doors");
   EXPECT_EQ(TutorialCoach::Words(S::OpenDoors, true), "Tap Door to open the doors");
   EXPECT_EQ(TutorialCoach::Words(S::None, true), "");
+}
+
+TEST(GuideWords, TheBoardingPanelCountsBothWays) {
+  EXPECT_EQ(BoardingPanel::Words(3, 0), "Getting on: 3");
+  EXPECT_EQ(BoardingPanel::Words(0, 2), "Getting off: 2");
+  EXPECT_EQ(BoardingPanel::Words(1, 4), "Getting on: 1   Getting off: 4");
+  EXPECT_EQ(BoardingPanel::Words(0, 0), "Everyone is in place");
 }
 
 TEST(GuideWords, TheSpeedometerReadsKilometresAnHourAndTheGear) {

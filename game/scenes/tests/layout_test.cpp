@@ -56,7 +56,7 @@ TEST_F(Layout, TutorialHintsLeaveTheHudUncovered) {
                          "CoachHint"};
   const char* hud[] = {"ClockPanel", "FuelBarFrame", "HealthBarFrame", "CoinsPanel",
                        "HeadLights", "Pause",        "OpenDoor",       "Minimap",
-                       "MapButton",  "RoutePanel",   "Speedometer"};
+                       "MapButton",  "RoutePanel",   "Speedometer",    "BoardingPanel"};
   for (const char* h : hints) {
     const Rect hint = rect_of(h);
     EXPECT_GT(hint.size().x, 0.0f) << h;

@@ -1,6 +1,7 @@
 #pragma once
-// The route guidance of the gameplay scene: the guide itself, the line it
-// lays on the maps and its panel on the HUD.
+// The driving aids of the gameplay HUD: the route guidance (the guide, the
+// line it lays on the maps and its panel), the speedometer, the boarding
+// panel and the tutorial's coach.
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
@@ -17,6 +18,8 @@ RouteGuide& build_route_guide(engine::Scene& scene, engine::GameObject& hud, Gam
                               const content::Content& content);
 // The speed and gear at the bottom of the screen.
 void build_speedometer(engine::Scene& scene, engine::GameObject& hud, GameController& gc);
+// Riders still getting on and off while the doors are open, above it.
+void build_boarding_panel(engine::Scene& scene, engine::GameObject& hud, GameController& gc);
 // The tutorial's step-by-step hints, on the tutorial's own object `host`,
 // in the place of its hint labels; `open_label` and `close_label` are the
 // tutorial's door labels, which the coach words for the controls in use.

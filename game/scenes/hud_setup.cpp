@@ -1,4 +1,4 @@
-#include "game/scenes/guide_setup.hpp"
+#include "game/scenes/hud_setup.hpp"
 
 #include <memory>
 
@@ -6,6 +6,7 @@
 #include "game/dialogs/how_to_play.hpp"
 #include "game/guide/route_guide.hpp"
 #include "game/guide/tutorial_coach.hpp"
+#include "game/hud/boarding_panel.hpp"
 #include "game/hud/speedometer.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/scenes/ui_kit.hpp"
@@ -45,6 +46,22 @@ void build_speedometer(engine::Scene& scene, engine::GameObject& hud, GameContro
   meter.speed_text = &ui::label(scene, panel, "SpeedText", "0 km/h", {-24, 0}, {190, 60}, 36.0f);
   meter.gear_text = &ui::label(scene, panel, "GearText", "D", {92, 0}, {50, 60}, 36.0f,
                                {0.3f, 0.85f, 1.0f, 1.0f});
+}
+
+void build_boarding_panel(engine::Scene& scene, engine::GameObject& hud, GameController& gc) {
+  auto& panel = ui::anchored(scene, hud, "BoardingPanel", {0.5f, 0}, {0, 140}, {480, 76});
+  ui::image(panel, {0, 0, 0, 0.55f}, "panel");
+  // On the HUD itself: the panel it shows and hides is switched off between stops.
+  auto& boarding = hud.add_component<BoardingPanel>();
+  boarding.controller = &gc;
+  boarding.panel = &panel;
+  boarding.text = &ui::label(scene, panel, "BoardingText", "", {0, 14}, {460, 36}, 26.0f);
+  auto& frame = ui::rect(scene, panel, "BoardingBarFrame", {0, -20}, {420, 14});
+  ui::image(frame, {1, 1, 1, 0.2f}, "bar");
+  auto& fill = ui::image(ui::full(scene, frame, "BoardingBar"), {0.3f, 0.85f, 1.0f, 1.0f}, "bar");
+  fill.fill = engine::Image::Fill::Horizontal;
+  boarding.bar = &fill;
+  panel.set_active(false);
 }
 
 namespace {
