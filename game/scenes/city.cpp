@@ -1,6 +1,8 @@
 #include "game/scenes/city.hpp"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/physics/physics.hpp"
 #include "game/content/road_graph.hpp"
@@ -212,9 +214,23 @@ void build_fuel_stations(engine::Scene& scene, const content::City& city) {
   }
 }
 
+// A crossing's lights: one head per road arriving at it, on a pole at the
+// near right-hand corner of that approach, facing the traffic it governs.
+// Each head has its three lamps on its front only, so a driver sees the
+// signal meant for them and none of the others: the unlit lamps are always
+// there, and each light set lights one lamp per head.
 void build_traffic_lights(engine::Scene& scene, const content::Content& content) {
   const content::RoadGraph graph(content.city.roads);
   const float half = content.city.roads.half_width();
+  const glm::vec3 head_size{0.5f, 1.3f, 0.36f};
+  const float head_y = 3.6f;
+  const float lamp_step = 0.4f;  // between lamp centres, top to bottom
+  const glm::vec3 lamp{0.3f, 0.3f, 0.04f};
+  const glm::vec4 dark[3] = {{0.22f, 0.06f, 0.06f, 1.0f},  // red, amber, green unlit
+                             {0.22f, 0.16f, 0.04f, 1.0f},
+                             {0.05f, 0.18f, 0.08f, 1.0f}};
+  const glm::vec4 lit[3] = {
+      {1.0f, 0.12f, 0.1f, 1.0f}, {1.0f, 0.72f, 0.1f, 1.0f}, {0.15f, 1.0f, 0.4f, 1.0f}};
   for (const auto& group : content.city.traffic_lights) {
     const int node = graph.node_index(group.node);
     if (node < 0) continue;
@@ -222,33 +238,51 @@ void build_traffic_lights(engine::Scene& scene, const content::Content& content)
     auto& root = scene.create(group.name);
     root.set_position(at(p));
     auto& cycle = root.add_component<TrafficLightSystem>();
-    // Two poles on opposite corners, each with a head for the z roads and
-    // one for the x roads.
-    const glm::vec2 corners[] = {{1, 1}, {-1, -1}};
-    for (int k = 0; k < 2; ++k) {
-      const glm::vec2 c = corners[k] * (half + 1.0f);
-      mesh(scene, &root, group.name + "Pole" + std::to_string(k), MeshShape::Cylinder,
-           {0.15f, 4.0f, 0.15f}, at(c, 2.0f), {0.2f, 0.2f, 0.22f, 1.0f});
+
+    struct Head {
+      glm::vec2 corner;  // from the crossing's centre
+      glm::vec2 facing;  // toward the traffic it governs
+      bool along_z;
+    };
+    std::vector<Head> heads;
+    for (const auto& lane : graph.lanes()) {
+      if (lane.to != node) continue;
+      const glm::vec2 right{lane.dir.y, -lane.dir.x};
+      heads.push_back({(right - lane.dir) * (half + 1.0f), -lane.dir,
+                       std::fabs(lane.dir.y) > std::fabs(lane.dir.x)});
     }
-    // Eight sets: green then amber for one direction, green then amber for
-    // the other, each with red for the crossing direction.
+    // A lamp on the front face of head h: 0 red, 1 amber, 2 green.
+    auto lamp_at = [&](const Head& h, int which, float proud) {
+      const glm::vec2 front = h.corner + h.facing * (head_size.z * 0.5f + proud);
+      return at(front, head_y + lamp_step * static_cast<float>(1 - which));
+    };
+    for (std::size_t k = 0; k < heads.size(); ++k) {
+      const Head& h = heads[k];
+      const std::string n = group.name + "Head" + std::to_string(k);
+      mesh(scene, &root, n + "Pole", MeshShape::Cylinder, {0.15f, head_y, 0.15f},
+           at(h.corner - h.facing * 0.05f, head_y * 0.5f), {0.2f, 0.2f, 0.22f, 1.0f});
+      auto& housing = mesh(scene, &root, n, MeshShape::Box, head_size, at(h.corner, head_y),
+                           {0.08f, 0.08f, 0.09f, 1.0f});
+      housing.set_local_rotation(yaw_rotation(content::yaw_of(h.facing)));
+      for (int which = 0; which < 3; ++which) {
+        auto& off = mesh(scene, &root, n + "Unlit" + std::to_string(which), MeshShape::Box, lamp,
+                         lamp_at(h, which, 0.02f), dark[which]);
+        off.set_local_rotation(yaw_rotation(content::yaw_of(h.facing)));
+      }
+    }
+    // Eight sets: green then amber for the z roads, green then amber for the
+    // x roads, each with red for the crossing roads.
     for (int set = 0; set < TrafficLightSystem::kSets; ++set) {
       auto& lights = scene.create(group.name + "Set" + std::to_string(set), &root);
-      const bool north_south = (set / 2) % 2 == 0;
+      const bool z_go = (set / 2) % 2 == 0;
       const bool amber = set % 2 == 1;
-      for (int k = 0; k < 4; ++k) {
-        const bool pole_ns = k % 2 == 0;
-        const glm::vec2 c =
-            corners[k / 2] * (half + 1.0f) + (pole_ns ? glm::vec2(0, 0.25f) : glm::vec2(0.25f, 0));
-        glm::vec4 color{0.9f, 0.1f, 0.1f, 1.0f};
-        float y = 4.2f;
-        if (pole_ns == north_south) {
-          color = amber ? glm::vec4(1.0f, 0.7f, 0.1f, 1.0f) : glm::vec4(0.1f, 0.9f, 0.3f, 1.0f);
-          y = amber ? 3.9f : 3.6f;
-        }
-        auto& lamp = mesh(scene, &lights, lights.name() + "Lamp" + std::to_string(k),
-                          MeshShape::Sphere, glm::vec3(0.3f), at(c, y), color);
-        lamp.get_component<engine::MeshRenderer>()->material.emissive = 1.0f;
+      for (std::size_t k = 0; k < heads.size(); ++k) {
+        const Head& h = heads[k];
+        const int which = h.along_z != z_go ? 0 : amber ? 1 : 2;
+        auto& on = mesh(scene, &lights, lights.name() + "Lamp" + std::to_string(k), MeshShape::Box,
+                        lamp, lamp_at(heads[k], which, 0.045f), lit[which]);
+        on.set_local_rotation(yaw_rotation(content::yaw_of(h.facing)));
+        on.get_component<engine::MeshRenderer>()->material.emissive = 1.0f;
       }
       lights.set_active(set == group.initial_set);
       cycle.trafficLights.push_back(&lights);

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/render_model.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/bus/bus_controller.hpp"
+#include "game/content/road_graph.hpp"
 #include "game/dialogs/how_to_play.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_handler.hpp"
+#include "game/scenery/traffic_light_system.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/scene_parts.hpp"
 #include "game/scenes/session.hpp"
@@ -384,6 +387,48 @@ TEST_F(Scenes, CityHasItsVolumesLightsAndTraffic) {
   ASSERT_TRUE(spawner->roads);
   EXPECT_EQ(spawner->roads->signals.size(), 2 * content().city.traffic_lights.size());
   EXPECT_GT(spawner->roads->lanes.size(), 2 * content().city.roads.edges.size());
+}
+
+// A driver sees the signal meant for them: each road arriving at a crossing
+// has a head facing it with its lamps on the front, and every light set
+// lights exactly one lamp per head, red for the roads it holds.
+TEST_F(Scenes, EachApproachSeesOneLitLampOfItsOwnSignal) {
+  load(scenes::kGameplayScene);
+  const content::RoadGraph graph(content().city.roads);
+  ASSERT_FALSE(content().city.traffic_lights.empty());
+  for (const auto& group : content().city.traffic_lights) {
+    SCOPED_TRACE(group.name);
+    GameObject* root = find(group.name);
+    ASSERT_NE(root, nullptr);
+    auto* cycle = root->get_component<TrafficLightSystem>();
+    ASSERT_EQ(cycle->trafficLights.size(), 8u);
+    const int node = graph.node_index(group.node);
+    std::vector<const content::RoadGraph::Lane*> arriving;
+    for (const auto& l : graph.lanes())
+      if (l.to == node) arriving.push_back(&l);
+    for (std::size_t k = 0; k < arriving.size(); ++k) {
+      const std::string head_name = group.name + "Head" + std::to_string(k);
+      GameObject* head = find(head_name);
+      ASSERT_NE(head, nullptr) << head_name;
+      const glm::vec3 f = head->forward();
+      const glm::vec2 facing = glm::normalize(glm::vec2(f.x, f.z));
+      EXPECT_GT(glm::dot(facing, -arriving[k]->dir), 0.99f) << head_name << " faces its road";
+      const bool along_z = std::fabs(arriving[k]->dir.y) > std::fabs(arriving[k]->dir.x);
+      for (int set = 0; set < 8; ++set) {
+        GameObject* lamps = cycle->trafficLights[static_cast<std::size_t>(set)].get();
+        GameObject* lamp = lamps->find_child(lamps->name() + "Lamp" + std::to_string(k));
+        ASSERT_NE(lamp, nullptr) << set;
+        const glm::vec3 d = lamp->position() - head->position();
+        EXPECT_GT(glm::dot(glm::vec2(d.x, d.z), facing), 0.0f) << "the lamp is on the front";
+        const glm::vec4 c = lamp->get_component<engine::MeshRenderer>()->material.color;
+        const bool red = c.r > 0.9f && c.g < 0.3f;
+        const bool z_go = (set / 2) % 2 == 0;
+        EXPECT_EQ(red, along_z != z_go) << "set " << set << " head " << k;
+      }
+      // One lamp of each head per set, nothing else lit.
+      for (const auto& set : cycle->trafficLights) EXPECT_EQ(set->child_count(), arriving.size());
+    }
+  }
 }
 
 // Passengers can walk from where they wait to the bus in the bay and from
