@@ -371,7 +371,10 @@ void GameController::SetMissionState() {
 
 void GameController::BurnFuel() {
   engine::Rigidbody* body = rigid.get();
-  const float v = body ? body->speed() : 0.0f;
+  // The speed the player sees the bus move at. Paused, the world barely
+  // creeps while the body keeps the velocity it had, which would otherwise
+  // burn on as if the bus were driven.
+  const float v = body ? body->speed() * static_cast<float>(engine::time_scale()) : 0.0f;
   engine::Image* bar = fuel_bar.get();
   if (fuel > 0.0f) {
     // Per frame, not per second: the drain grows with the frame rate.

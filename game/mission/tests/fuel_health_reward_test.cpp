@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/tween/tween.hpp"
+#include "game/dialogs/pause_dialog.hpp"
 #include "game/mission/tests/gameplay_fixture.hpp"
 #include "game/state/saved_progress.hpp"
 
@@ -34,6 +35,35 @@ TEST_F(Fuel, BurnGrowsWithSpeedAboveFiveUnitsPerSecond) {
     if (c.per_frame > 0) {
       EXPECT_NEAR(fuel_bar->fill_amount(), gc->fuel / 100, 1e-5f);
     }
+  }
+}
+
+// The pause slows the world ten-thousandfold, so the bus barely moves and
+// its body keeps the velocity it had; parked in a bay it is held in place.
+TEST_F(Fuel, NothingBurnsWhilePausedOrHeldInABay) {
+  engine::GameObject& pause = Object(*rt.scene(), "PauseDialog");
+  pause.add_component<PauseDialog>();
+  struct Case {
+    const char* name;
+    bool paused;
+    bool parked;
+    bool burns;
+  };
+  for (const Case& c : {Case{"driving", false, false, true}, Case{"paused", true, false, false},
+                        Case{"parked", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    gc->fuel = 75;
+    SetSpeed(20);
+    Step();
+    ASSERT_LT(gc->fuel, 75.0f);
+    gc->fuel = 75;
+    if (c.paused) pause.set_active(true);
+    if (c.parked) gc->rigid->freeze_all();
+    // Twenty seconds of the player's time.
+    Step(20 * 64);
+    EXPECT_EQ(gc->fuel < 75.0f, c.burns) << gc->fuel;
+    if (c.paused) pause.get_component<PauseDialog>()->Buttons("Resume");
+    gc->rigid->clear_constraints();
   }
 }
 
