@@ -23,7 +23,6 @@
 namespace {
 
 constexpr glm::vec4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 constexpr double kBlackout = 2.0;
 constexpr double kAdvertPause = 2.0;
@@ -93,6 +92,9 @@ void GameController::Start() {
     LeaveForMenu("no bus template " + bus_path);
     return;
   }
+
+  // Refills give the bar back this colour after the low-fuel red.
+  if (engine::Image* bar = fuel_bar.get()) fuel_bar_color_ = bar->color;
 
   engine::GameObject& instance =
       engine::runtime().instantiate(*bus_template, start->position(), start->rotation());
@@ -436,7 +438,7 @@ void GameController::FillTank(float tfuel) {
   fuel = fuel + tfuel;
   engine::Image* bar = fuel_bar.get();
   if (bar) {
-    bar->color = kWhite;
+    bar->color = fuel_bar_color_;
     engine::tweens().cancel(bar->game_object());
     bar->set_fill_amount(fuel / kFullTank);
   }
@@ -471,7 +473,7 @@ void GameController::Method(bool success) {
   if (success) {
     fuel = kFullTank;
     if (engine::Image* bar = fuel_bar.get()) {
-      bar->color = kWhite;
+      bar->color = fuel_bar_color_;
       bar->set_fill_amount(fuel / kFullTank);
       engine::tweens().cancel(bar->game_object());
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/component.hpp"
@@ -165,4 +167,6 @@ class GameController : public engine::Component {
   bool time_warning_given_ = false;
   // isMissionFailed was set by the empty tank alone, not by a real failure.
   bool halted_by_empty_tank_ = false;
+  // The fuel bar's own colour, as the scene made it.
+  glm::vec4 fuel_bar_color_{1.0f};
 };

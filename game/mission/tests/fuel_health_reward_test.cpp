@@ -89,12 +89,54 @@ TEST_F(Fuel, LowFuelWarnsOnceUntilARefillRearmsIt) {
   gc->FillTank(0);
   EXPECT_TRUE(gc->is_allow);
   EXPECT_TRUE(gc->isBlinkFuel);
-  EXPECT_FALSE(BarIsRed());
+  EXPECT_EQ(fuel_bar->color, kFuelBarColour);
   EXPECT_EQ(Tweens(fuel_bar), 0);
-  EXPECT_EQ(fuel_bar->color.a, 1.0f);
   Step();
   EXPECT_EQ(fuel_audio->play_count(), 2);
   EXPECT_TRUE(BarIsRed());
+}
+
+// The bar is red below 30 units and its own colour from 30 up, after either
+// kind of refill as before the first warning.
+TEST_F(Fuel, TheBarIsRedBelowThirtyAndItsOwnColourOtherwise) {
+  enum class Refill { None, Station, Video };
+  struct Case {
+    const char* name;
+    Refill refill;
+    float fuel;
+    bool red;
+  };
+  for (const Case& c : {Case{"exactly 30", Refill::None, 30.0f, false},
+                        Case{"just below", Refill::None, 29.99f, true},
+                        Case{"station to 30", Refill::Station, 30.0f, false},
+                        Case{"station to 29", Refill::Station, 29.0f, true},
+                        Case{"video", Refill::Video, 100.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    // A low tank first, so the warning has turned the bar red.
+    gc->FillTank(20.0f - gc->fuel);
+    Step();
+    ASSERT_TRUE(BarIsRed());
+    switch (c.refill) {
+      case Refill::None:
+        gc->FillTank(0);
+        gc->fuel = c.fuel;
+        break;
+      case Refill::Station:
+        gc->FillTank(c.fuel - gc->fuel);
+        break;
+      case Refill::Video:
+        gc->Method(true);
+        break;
+    }
+    Step();
+    EXPECT_FLOAT_EQ(gc->fuel, c.fuel);
+    EXPECT_EQ(BarIsRed(), c.red);
+    EXPECT_EQ(gc->is_allow, !c.red) << "the warning fired, or is still armed";
+    if (!c.red) {
+      EXPECT_EQ(fuel_bar->color, kFuelBarColour);
+      EXPECT_EQ(Tweens(fuel_bar), 0);
+    }
+  }
 }
 
 TEST_F(Fuel, AStationFillHasNoUpperLimit) {
