@@ -35,6 +35,9 @@ constexpr float kLowFuel = 30.0f;
 constexpr float kFullHealth = 100.0f;
 constexpr float kDamagedFill = 0.4f;
 
+constexpr const char* kOutOfTime = "Out of time";
+constexpr const char* kOutOfFuel = "Out of fuel";
+
 constexpr std::size_t kDoorOpenClip = 10;
 constexpr std::size_t kDoorCloseClip = 11;
 
@@ -290,7 +293,7 @@ void GameController::Timer() {
     if (AdsManager* ads = Ads("time-out")) ads->ShowInterstitial();
     schedule("missionads", kAdvertPause, [this] { missionads(); });
   } else {
-    FailMission();
+    FailMission(kOutOfTime);
   }
 }
 
@@ -301,13 +304,14 @@ void GameController::CalculatePrefix(int temp_seconds) {
 
 void GameController::missionads() {
   SetActive(adspanel, false);
-  FailMission();
+  FailMission(kOutOfTime);
 }
 
-void GameController::FailMission() {
+void GameController::FailMission(const std::string& reason) {
   engine::log("level failed");
   isMissionFailed = true;
   halted_by_empty_tank_ = false;
+  if (engine::Text* why = missionFailedReasonText.get()) why->text = reason;
   SetActive(missionFailedDialog, true);
 }
 
@@ -445,23 +449,39 @@ void GameController::FillTank(float tfuel) {
   is_allow = true;
   if (fuel <= 0.0f) {
     // Left the station dry: this is a failure now, not a halt.
-    halted_by_empty_tank_ = false;
-    if (engine::application().online()) {
-      if (AdsManager* ads = Ads("empty tank")) ads->ShowInterstitial();
-      SetActive(adspanel, true);
-      schedule("fuelAds", kAdvertPause, [this] { fuelAds(); });
-    } else {
-      FailMission();
-    }
+    FailOutOfFuel();
   } else {
     isFuelEmpty = true;
     LiftEmptyTankHalt();
+    // Fuel bought: the offer of a video for a dry tank has had its day.
+    SetActive(watchAdToRefillTankDialog, false);
   }
+}
+
+void GameController::FailOutOfFuel() {
+  halted_by_empty_tank_ = false;
+  // One failure, however many ways the player asked for it.
+  if (is_scheduled("fuelAds")) return;
+  if (engine::application().online()) {
+    if (AdsManager* ads = Ads("empty tank")) ads->ShowInterstitial();
+    SetActive(adspanel, true);
+    schedule("fuelAds", kAdvertPause, [this] { fuelAds(); });
+  } else {
+    FailMission(kOutOfFuel);
+  }
+}
+
+void GameController::GiveUpOnEmptyTank() {
+  SetActive(watchAdToRefillTankDialog, false);
+  // Only a tank still dry and waiting on its refill; anything else has
+  // already ended or moved on.
+  if (!halted_by_empty_tank_) return;
+  FailOutOfFuel();
 }
 
 void GameController::fuelAds() {
   SetActive(adspanel, false);
-  FailMission();
+  FailMission(kOutOfFuel);
 }
 
 void GameController::WatchAdToRefillFuelTank() {

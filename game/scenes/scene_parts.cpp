@@ -87,7 +87,8 @@ void BackKeyPause::Update() {
   GameController* gc = controller.get();
   engine::GameObject* pause = pauseDialog.get();
   if (!gc || !pause || pause->active_self() || engine::time_scale() != 1.0) return;
-  if (gc->isMissionComplete || gc->isMissionFailed) return;
+  // A dry tank waiting for its refill has not failed: the player may pause.
+  if (gc->isMissionComplete || (gc->isMissionFailed && !gc->HaltedByEmptyTank())) return;
   pause->set_active(true);
 }
 

@@ -244,23 +244,37 @@ TEST_F(Fuel, LeavingTheStationDryFailsTheMissionOffline) {
 
 class OnlineFuel : public GameplayTest {};
 
-TEST_F(OnlineFuel, LeavingTheStationDryFailsTheMissionBehindTheAdvertPanel) {
-  with_ads = true;
-  rt.application().set_network_override(engine::NetworkOverride::Online);
-  GameManager::Instance().mission_no = 2;
-  Start();
-  const adservices::InterstitialAd* before = ads->interstitial.get();
-  gc->fuel = -0.2f;
-  gc->FillTank(0);
-  EXPECT_TRUE(adspanel->active_self());
-  EXPECT_NE(ads->interstitial.get(), before);
-  EXPECT_FALSE(failed_dialog->active_self());
-  RunFor(1.9);
-  EXPECT_FALSE(failed_dialog->active_self());
-  RunFor(0.2);
-  EXPECT_TRUE(failed_dialog->active_self());
-  EXPECT_FALSE(adspanel->active_self());
-  EXPECT_EQ(rt.log().count("level failed"), 1);
+// Leaving the station dry, or giving up on the dry tank's offer: both fail
+// the level the way the station always did.
+TEST_F(OnlineFuel, ADryTankFailsTheMissionBehindTheAdvertPanel) {
+  for (bool give_up : {false, true}) {
+    SCOPED_TRACE(give_up ? "gave up" : "left the station");
+    with_ads = true;
+    rt.application().set_network_override(engine::NetworkOverride::Online);
+    GameManager::Instance().mission_no = 2;
+    Start();
+    const adservices::InterstitialAd* before = ads->interstitial.get();
+    gc->fuel = -0.2f;
+    Step();
+    ASSERT_TRUE(refill_dialog->active_self());
+    if (give_up) {
+      gc->GiveUpOnEmptyTank();
+      gc->GiveUpOnEmptyTank();  // a second tap changes nothing
+      EXPECT_FALSE(refill_dialog->active_self());
+    } else {
+      gc->FillTank(0);
+    }
+    EXPECT_TRUE(adspanel->active_self());
+    EXPECT_NE(ads->interstitial.get(), before);
+    EXPECT_FALSE(failed_dialog->active_self());
+    RunFor(1.9);
+    EXPECT_FALSE(failed_dialog->active_self());
+    RunFor(0.2);
+    EXPECT_TRUE(failed_dialog->active_self());
+    EXPECT_FALSE(adspanel->active_self());
+    EXPECT_EQ(rt.log().count("level failed"), 1);
+    rt.log().clear();
+  }
 }
 
 using Health = GameplayTest;

@@ -51,8 +51,102 @@ class Scenes : public testing::Test {
   bool tap(const std::string& button) {
     return rt().scene()->service<engine::EventSystem>().tap(button);
   }
+  // A new session whose advertising services give this answer to every ask.
+  void reopen(scenes::AdsMode ads) {
+    session.reset();
+    scenes::SessionOptions o = scenes_test::test_options();
+    o.ads = ads;
+    std::string error;
+    session = scenes::Session::open(o, &error);
+    ASSERT_TRUE(session) << error;
+  }
+  // A finger on the centre of `dialog`'s button: false when something drawn
+  // above it takes the touch instead. The click lands in the next frame.
+  bool press(const std::string& dialog, const std::string& button) {
+    GameObject* d = find(dialog);
+    GameObject* b = d ? d->find_descendant(button) : nullptr;
+    if (!b || !b->get_component<engine::Button>()) {
+      ADD_FAILURE() << dialog << " has no button " << button;
+      return false;
+    }
+    const glm::vec2 at = b->get_component<engine::RectTransform>()->screen_rect().center();
+    if (rt().scene()->service<engine::EventSystem>().hit_test(at) !=
+        b->get_component<engine::Button>())
+      return false;
+    rt().input().push_pointer({engine::PointerEvent::Kind::Down, at, 0});
+    rt().input().push_pointer({engine::PointerEvent::Kind::Up, at, 0});
+    frames(1);
+    return true;
+  }
+  bool shown(const std::string& name) {
+    GameObject* o = find(name);
+    return o && o->active_in_hierarchy();
+  }
   std::unique_ptr<scenes::Session> session;
 };
+
+// No video can be had (offline, or the advert fails): a dry tank must still
+// leave the player a way on, through what a finger can reach.
+TEST_F(Scenes, ADryTankWithoutAVideoLeavesAWayOut) {
+  reopen(scenes::AdsMode::NotReady);
+  rt().prefs().set_int("UserEarning", 1000);
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  rt().input().tap("ObjectiveOk");
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>();
+  ASSERT_NE(gc, nullptr);
+  gc->fuel = 0.0f;  // the last drop burnt
+  frames(2);
+  ASSERT_TRUE(shown("RefillTankDialog"));
+  EXPECT_TRUE(press("RefillTankDialog", "WatchAdToRefill"));
+  frames(5);
+  EXPECT_TRUE(shown("RefillTankDialog")) << "no video came";
+
+  // The back key pauses a halted drive.
+  rt().input().press_back();
+  frames(1);
+  EXPECT_TRUE(shown("PauseDialog"));
+  EXPECT_TRUE(press("PauseDialog", "Resume"));
+  EXPECT_FALSE(shown("PauseDialog"));
+
+  // At a pump, the station's dialog comes up above the offer and sells fuel.
+  gc->fuelDialog->set_active(true);
+  frames(1);
+  for (const char* b : {"Fill", "Cancel", "FreeCash", "Plus"}) {
+    const glm::vec2 at = find("FuelDialog")
+                             ->find_descendant(b)
+                             ->get_component<engine::RectTransform>()
+                             ->screen_rect()
+                             .center();
+    EXPECT_EQ(rt().scene()->service<engine::EventSystem>().hit_test(at),
+              find("FuelDialog")->find_descendant(b)->get_component<engine::Button>())
+        << b << " is covered";
+  }
+  EXPECT_TRUE(press("FuelDialog", "Plus"));
+  EXPECT_TRUE(press("FuelDialog", "Fill"));
+  frames(2);
+  EXPECT_FLOAT_EQ(gc->fuel, 5.0f);
+  EXPECT_FALSE(shown("FuelDialog"));
+  EXPECT_FALSE(shown("RefillTankDialog")) << "the tank is no longer dry";
+  EXPECT_FALSE(gc->isMissionFailed);
+
+  // Dry again, and this time the player gives the level up.
+  gc->fuel = 0.0f;
+  frames(2);
+  ASSERT_TRUE(shown("RefillTankDialog"));
+  EXPECT_TRUE(press("RefillTankDialog", "GiveUp"));
+  frames(1);
+  EXPECT_FALSE(shown("RefillTankDialog"));
+  ASSERT_TRUE(shown("MissionFailedDialog"));
+  EXPECT_EQ(find("FailedReason")->get_component<engine::Text>()->text, "Out of fuel");
+  EXPECT_TRUE(press("MissionFailedDialog", "Restart"));
+  frames(2);
+  gc = rt().scene()->find_component<GameController>();
+  ASSERT_NE(gc, nullptr);
+  EXPECT_FLOAT_EQ(gc->fuel, 100.0f) << "the level starts again";
+}
 
 TEST_F(Scenes, TheSavedSteeringChoiceAppliesWhenTheGameStarts) {
   auto& controls = vehicle::ControlsSettings::instance();
