@@ -204,6 +204,45 @@ TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
   EXPECT_EQ(icon->color, off) << "lights off";
 }
 
+// The parking cut's blackout lifts on a timer in game time, which a pause all
+// but stops. However the pause is asked for during the cut, the cut ends
+// first and the pause follows, above a screen that is no longer black.
+TEST_F(Scenes, APauseDuringTheParkingBlackoutWaitsForTheCutToEnd) {
+  for (const char* how : {"back key", "focus lost", "pause button"}) {
+    SCOPED_TRACE(how);
+    GameManager::Instance().mission_no = 2;
+    load(scenes::kGameplayScene);
+    frames(2);
+    rt().input().tap("ObjectiveOk");
+    frames(2);
+    auto* gc = rt().scene()->find_component<GameController>();
+    ASSERT_TRUE(gc && gc->bus);
+    // The bus rolls into the first stop's bay and waits there.
+    GameObject* stop = GameManager::Instance().bus_stops.at(0).get();
+    ASSERT_NE(stop, nullptr);
+    gc->bus->set_position(stop->find_child("BusPos1")->position() + glm::vec3(0, 0.3f, 0));
+    GameObject* black = find("BlackImage");
+    for (int i = 0; i < 400 && !black->active_self(); ++i) frames(1);
+    ASSERT_TRUE(black->active_self()) << "the cut began";
+
+    if (std::string(how) == "back key")
+      rt().input().press_back();
+    else
+      rt().input().tap(std::string(how) == "focus lost" ? "FocusPause" : "Pause");
+    frames(1);
+    // Two seconds of the player's time is all the cut takes.
+    for (int i = 0; i < 150 && black->active_self(); ++i) frames(1);
+    EXPECT_FALSE(black->active_self()) << "the screen stays black";
+    frames(1);
+    EXPECT_TRUE(shown("PauseDialog")) << "the pause came after the cut";
+    EXPECT_DOUBLE_EQ(rt().time_scale(), 0.0001);
+    EXPECT_TRUE(shown("OpenDoor")) << "the bus was parked under the cut";
+    rt().input().tap("Resume");
+    frames(1);
+    EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  }
+}
+
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
   load(scenes::kGameplayScene);
   auto* gc = rt().scene()->find_component<GameController>(true);
