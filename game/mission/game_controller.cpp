@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/ads/ads_manager.hpp"
+#include "game/ads/velto_rewarded_ad.hpp"
 #include "game/bus/bus_controller.hpp"
 #include "game/dialogs/how_to_play.hpp"
 #include "game/mission/mission_handler.hpp"
@@ -170,6 +171,10 @@ void GameController::Update() {
 }
 
 void GameController::PollRewards() {
+  // The rewarded dialog that asked for this video reads its answer itself.
+  if (const auto* polls = scene().find_service<RewardPollService>();
+      polls && polls->awaiting_answer())
+    return;
   engine::PrefsStore& prefs = engine::prefs();
   const std::int32_t outcome = prefs.get_int(saved_progress::kRewardVideo);
   if (outcome == 1) {

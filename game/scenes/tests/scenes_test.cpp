@@ -204,6 +204,32 @@ TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
   EXPECT_EQ(icon->color, off) << "lights off";
 }
 
+// Free coins at the fuel station when no video can be had: the rewarded
+// dialog says so, and the coins stay as they were.
+TEST_F(Scenes, FreeCoinsAtTheStationWithoutAVideoSayNoVideoIsAvailable) {
+  reopen(scenes::AdsMode::NotReady);
+  rt().prefs().set_int("UserEarning", 300);
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  rt().input().tap("ObjectiveOk");
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>();
+  ASSERT_NE(gc, nullptr);
+  gc->fuelDialog->set_active(true);  // three seconds at the pump
+  frames(1);
+  EXPECT_TRUE(press("FuelDialog", "FreeCash"));
+  ASSERT_TRUE(shown("RewardedAdDialog"));
+  EXPECT_TRUE(press("RewardedAdDialog", "WatchVideo"));
+  frames(1);
+  EXPECT_TRUE(shown("AdNotAvailable"));
+  EXPECT_EQ(rt().prefs().get_int("rewardvdo"), 0);
+  EXPECT_EQ(rt().prefs().get_int("UserEarning"), 300);
+  EXPECT_TRUE(press("RewardedAdDialog", "CloseRewarded"));
+  EXPECT_FALSE(shown("RewardedAdDialog"));
+  EXPECT_TRUE(shown("FuelDialog"));
+}
+
 // The parking cut's blackout lifts on a timer in game time, which a pause all
 // but stops. However the pause is asked for during the cut, the cut ends
 // first and the pause follows, above a screen that is no longer black.
