@@ -11,6 +11,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/bus/bus_controller.hpp"
+#include "game/dialogs/controller_selection.hpp"
 #include "game/dialogs/how_to_play.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/mission/game_controller.hpp"
@@ -566,6 +567,37 @@ TEST_F(Scenes, TutorialOpensTheControlsThenTurnsTheArrowOn) {
   frames(60);
   EXPECT_TRUE(arrow->active_self());
   EXPECT_TRUE(GameManager::Instance().isHowToPlay);
+}
+
+// The controls chosen in the tutorial are the player's choice from then on:
+// saved, shown by the menu's selector, and applied at the next start.
+TEST_F(Scenes, TheTutorialsControlsChoiceIsTheSavedOne) {
+  auto& controls = vehicle::ControlsSettings::instance();
+  controls.reset();
+  rt().prefs().set_int("ControllerType", 0);
+  GameManager::Instance().mission_no = 0;
+  load(scenes::kGameplayScene);
+  for (int i = 0; i < 300 && !shown("SettingsDialog"); ++i) frames(1);
+  ASSERT_TRUE(shown("SettingsDialog"));
+  EXPECT_TRUE(press("SettingsDialog", "Steering"));
+  EXPECT_TRUE(press("SettingsDialog", "OK"));
+  EXPECT_TRUE(controls.steering_wheel);
+
+  load(scenes::kMenuScene);
+  frames(1);
+  find("ControlsSelector")->set_active(true);
+  frames(1);
+  auto* selector = find("ControlsSelector")->get_component<ControllerSelection>();
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->steer->sprite, selector->steerAlter) << "the selector shows the wheel";
+  EXPECT_EQ(selector->buttons->sprite, selector->buttonsNoSelected);
+  EXPECT_TRUE(press("ControlsSelector", "OK"));
+  EXPECT_EQ(rt().prefs().get_int("ControllerType"), 1);
+
+  controls.reset();
+  session->start();
+  EXPECT_TRUE(controls.steering_wheel) << "the next start steers with the wheel";
+  controls.reset();
 }
 
 TEST(DoorMotion, PanelsFollowTheDoorParameter) {
