@@ -188,19 +188,26 @@ TEST_F(Fuel, RewardedRefillFillsTheTankWhateverItHeld) {
 
 // A refill after the tank ran dry lifts the halt the empty tank put on the
 // mission: the clock can time out again and a completion stops the loop.
+// Each refill also re-arms the empty-tank action: running dry again offers
+// the refill again.
 TEST_F(Fuel, ARefillLiftsTheEmptyTankHalt) {
+  int dry = 0;
   for (bool by_reward : {true, false}) {
     SCOPED_TRACE(by_reward);
     gc->fuel = 0;
-    gc->isFuelEmpty = true;
     Step();
+    ++dry;
     ASSERT_TRUE(gc->isMissionFailed);
+    EXPECT_TRUE(refill_dialog->active_self());
+    EXPECT_EQ(rt.scene()->service<engine::AudioService>().count("fuel_end"), dry);
     if (by_reward) {
       gc->Method(true);
     } else {
       gc->FillTank(25);
     }
     EXPECT_FALSE(gc->isMissionFailed);
+    EXPECT_TRUE(gc->isFuelEmpty);
+    EXPECT_FALSE(refill_dialog->active_self());
   }
   // Completed with fuel: the loop stops.
   gc->MissionComplete();
