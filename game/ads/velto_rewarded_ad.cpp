@@ -109,6 +109,12 @@ void RewardPollService::add(VeltoRewardedAd& dialog) {
   dialogs_.emplace_back(&dialog);
 }
 
+bool RewardPollService::awaiting_answer() const {
+  for (const auto& d : dialogs_)
+    if (d && d->awaiting_video() && d->is_active_and_enabled()) return true;
+  return false;
+}
+
 void RewardPollService::on_input() {
   // A poll may close a dialog or open another: walk a copy.
   const auto dialogs = dialogs_;

@@ -5,8 +5,10 @@
 //
 // In the gameplay scene the controller polls the same key for the refuel and
 // repair offers. So that each offer gets what it offered:
-// - after its own watch button, the dialog reads the result at the start of
-//   the frame, before any component's Update, so the coin offer pays coins;
+// - after its own watch button, the result is the dialog's: it reads it at
+//   the start of the frame, or in its Update when the answer came at once
+//   (no video ready) during the frame's tap, and the controller leaves it
+//   alone meanwhile, so the coin offer pays coins or shows its notice;
 // - otherwise it leaves a result alone while "fillfuel" or "repairbus" is
 //   armed, since that result belongs to the refuel or repair offer.
 
@@ -55,6 +57,9 @@ class RewardPollService : public engine::SceneService {
  public:
   explicit RewardPollService(engine::Scene&) {}
   void add(VeltoRewardedAd& dialog);
+  // An open dialog waits for the answer to the video it asked for: the
+  // answer is that dialog's to read, not the gameplay controller's.
+  bool awaiting_answer() const;
   void on_input() override;
   int order() const override { return -200; }
 

@@ -1,8 +1,11 @@
 #include "game/dialogs/settings_dialog.hpp"
 
+#include <cstdint>
+
 #include "engine/core/runtime.hpp"
 #include "game/dialogs/how_to_play.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_progress.hpp"
 #include "packages/vehicle/controls.hpp"
 
 namespace {
@@ -27,19 +30,24 @@ void SettingsDialog::Start() {
 
 void SettingsDialog::Buttons(const std::string& name) {
   auto& controls = vehicle::ControlsSettings::instance();
+  std::size_t chosen = 0;
   if (name == "Steering") {
-    MoveHighLighter(kSteeringWheel);
-    controls.steering_wheel = true;
-    controls.tilt = false;
+    chosen = kSteeringWheel;
   } else if (name == "Buttons") {
-    MoveHighLighter(kButtons);
-    controls.steering_wheel = false;
-    controls.tilt = false;
+    chosen = kButtons;
   } else if (name == "Accelerometer") {
-    MoveHighLighter(kTilt);
-    controls.steering_wheel = false;
-    controls.tilt = true;
+    chosen = kTilt;
+  } else {
+    return;
   }
+  MoveHighLighter(chosen);
+  controls.steering_wheel = chosen == kSteeringWheel;
+  controls.tilt = chosen == kTilt;
+  // The one saved choice of controls, the same the menu's selector shows and
+  // the next start applies; the options are numbered as its codes.
+  const auto code = static_cast<std::int32_t>(chosen);
+  GameManager::Instance().controllerType = code;
+  engine::prefs().set_int(saved_progress::kControllerType, code);
 }
 
 void SettingsDialog::OkButton() {

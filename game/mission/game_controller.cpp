@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/ads/ads_manager.hpp"
+#include "game/ads/velto_rewarded_ad.hpp"
 #include "game/bus/bus_controller.hpp"
 #include "game/dialogs/how_to_play.hpp"
 #include "game/mission/mission_handler.hpp"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr glm::vec4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 constexpr double kBlackout = 2.0;
 constexpr double kAdvertPause = 2.0;
@@ -35,6 +35,9 @@ constexpr float kFullTank = 100.0f;
 constexpr float kLowFuel = 30.0f;
 constexpr float kFullHealth = 100.0f;
 constexpr float kDamagedFill = 0.4f;
+
+constexpr const char* kOutOfTime = "Out of time";
+constexpr const char* kOutOfFuel = "Out of fuel";
 
 constexpr std::size_t kDoorOpenClip = 10;
 constexpr std::size_t kDoorCloseClip = 11;
@@ -93,6 +96,9 @@ void GameController::Start() {
     LeaveForMenu("no bus template " + bus_path);
     return;
   }
+
+  // Refills give the bar back this colour after the low-fuel red.
+  if (engine::Image* bar = fuel_bar.get()) fuel_bar_color_ = bar->color;
 
   engine::GameObject& instance =
       engine::runtime().instantiate(*bus_template, start->position(), start->rotation());
@@ -165,6 +171,10 @@ void GameController::Update() {
 }
 
 void GameController::PollRewards() {
+  // The rewarded dialog that asked for this video reads its answer itself.
+  if (const auto* polls = scene().find_service<RewardPollService>();
+      polls && polls->awaiting_answer())
+    return;
   engine::PrefsStore& prefs = engine::prefs();
   const std::int32_t outcome = prefs.get_int(saved_progress::kRewardVideo);
   if (outcome == 1) {
@@ -288,7 +298,7 @@ void GameController::Timer() {
     if (AdsManager* ads = Ads("time-out")) ads->ShowInterstitial();
     schedule("missionads", kAdvertPause, [this] { missionads(); });
   } else {
-    FailMission();
+    FailMission(kOutOfTime);
   }
 }
 
@@ -299,13 +309,14 @@ void GameController::CalculatePrefix(int temp_seconds) {
 
 void GameController::missionads() {
   SetActive(adspanel, false);
-  FailMission();
+  FailMission(kOutOfTime);
 }
 
-void GameController::FailMission() {
+void GameController::FailMission(const std::string& reason) {
   engine::log("level failed");
   isMissionFailed = true;
   halted_by_empty_tank_ = false;
+  if (engine::Text* why = missionFailedReasonText.get()) why->text = reason;
   SetActive(missionFailedDialog, true);
 }
 
@@ -371,7 +382,10 @@ void GameController::SetMissionState() {
 
 void GameController::BurnFuel() {
   engine::Rigidbody* body = rigid.get();
-  const float v = body ? body->speed() : 0.0f;
+  // The speed the player sees the bus move at. Paused, the world barely
+  // creeps while the body keeps the velocity it had, which would otherwise
+  // burn on as if the bus were driven.
+  const float v = body ? body->speed() * static_cast<float>(engine::time_scale()) : 0.0f;
   engine::Image* bar = fuel_bar.get();
   if (fuel > 0.0f) {
     // Per frame, not per second: the drain grows with the frame rate.
@@ -433,30 +447,46 @@ void GameController::FillTank(float tfuel) {
   fuel = fuel + tfuel;
   engine::Image* bar = fuel_bar.get();
   if (bar) {
-    bar->color = kWhite;
+    bar->color = fuel_bar_color_;
     engine::tweens().cancel(bar->game_object());
     bar->set_fill_amount(fuel / kFullTank);
   }
   is_allow = true;
   if (fuel <= 0.0f) {
     // Left the station dry: this is a failure now, not a halt.
-    halted_by_empty_tank_ = false;
-    if (engine::application().online()) {
-      if (AdsManager* ads = Ads("empty tank")) ads->ShowInterstitial();
-      SetActive(adspanel, true);
-      schedule("fuelAds", kAdvertPause, [this] { fuelAds(); });
-    } else {
-      FailMission();
-    }
+    FailOutOfFuel();
   } else {
     isFuelEmpty = true;
     LiftEmptyTankHalt();
+    // Fuel bought: the offer of a video for a dry tank has had its day.
+    SetActive(watchAdToRefillTankDialog, false);
   }
+}
+
+void GameController::FailOutOfFuel() {
+  halted_by_empty_tank_ = false;
+  // One failure, however many ways the player asked for it.
+  if (is_scheduled("fuelAds")) return;
+  if (engine::application().online()) {
+    if (AdsManager* ads = Ads("empty tank")) ads->ShowInterstitial();
+    SetActive(adspanel, true);
+    schedule("fuelAds", kAdvertPause, [this] { fuelAds(); });
+  } else {
+    FailMission(kOutOfFuel);
+  }
+}
+
+void GameController::GiveUpOnEmptyTank() {
+  SetActive(watchAdToRefillTankDialog, false);
+  // Only a tank still dry and waiting on its refill; anything else has
+  // already ended or moved on.
+  if (!halted_by_empty_tank_) return;
+  FailOutOfFuel();
 }
 
 void GameController::fuelAds() {
   SetActive(adspanel, false);
-  FailMission();
+  FailMission(kOutOfFuel);
 }
 
 void GameController::WatchAdToRefillFuelTank() {
@@ -468,7 +498,7 @@ void GameController::Method(bool success) {
   if (success) {
     fuel = kFullTank;
     if (engine::Image* bar = fuel_bar.get()) {
-      bar->color = kWhite;
+      bar->color = fuel_bar_color_;
       bar->set_fill_amount(fuel / kFullTank);
       engine::tweens().cancel(bar->game_object());
     }

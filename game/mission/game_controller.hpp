@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/component.hpp"
@@ -110,6 +112,8 @@ class GameController : public engine::Component {
   std::string tempTime;
   // Level objective, shown at the start of every level but the first.
   engine::Ref<engine::GameObject> objectiveDialog;
+  // The failed dialog's line saying why the level failed.
+  engine::Ref<engine::Text> missionFailedReasonText;
 
   void Start() override;
   void Update() override;
@@ -130,6 +134,10 @@ class GameController : public engine::Component {
   // buying); leaving with an empty tank fails the mission.
   void FillTank(float tfuel);
   void WatchAdToRefillFuelTank();
+  // The dry tank's way out when no video comes: the level fails, out of fuel.
+  void GiveUpOnEmptyTank();
+  // The mission is held only by a dry tank waiting for its refill, not failed.
+  bool HaltedByEmptyTank() const { return halted_by_empty_tank_; }
   // Rewarded refill: a full tank when success.
   void Method(bool success);
 
@@ -154,8 +162,10 @@ class GameController : public engine::Component {
   void fuelAds();
   // The reward flags left by a rewarded video.
   void PollRewards();
-  // Shows the failed dialog (both time-out paths and the station path).
-  void FailMission();
+  // Shows the failed dialog (both time-out paths and the fuel paths), saying why.
+  void FailMission(const std::string& reason);
+  // The level fails for want of fuel, behind an interstitial when online.
+  void FailOutOfFuel();
   // A refill undoes the halt that the empty tank put on the mission.
   void LiftEmptyTankHalt();
   // Start-up without a level to run (or without a bus to run it with).
@@ -165,4 +175,6 @@ class GameController : public engine::Component {
   bool time_warning_given_ = false;
   // isMissionFailed was set by the empty tank alone, not by a real failure.
   bool halted_by_empty_tank_ = false;
+  // The fuel bar's own colour, as the scene made it.
+  glm::vec4 fuel_bar_color_{1.0f};
 };

@@ -126,6 +126,9 @@ struct Autoplay::Impl {
   bool refuel_wanted = false;
   bool just_filled = false;
   int plus_taps = 0;
+  // The tank as last seen, and whose tank it was.
+  Ref<GameController> fuel_of;
+  float last_fuel = 0.0f;
   double offer_tapped = -1.0;
   double repair_tapped = -1.0;
   int completions = 0;
@@ -430,6 +433,7 @@ struct Autoplay::Impl {
   void gameplay_step() {
     GameController* g = gc.get();
     if (!g || !g->bus) return;
+    count_refills(*g);
     GameManager& state = GameManager::Instance();
     if (clock && !clock->text.empty()) last_clock = clock->text;
 
@@ -516,6 +520,17 @@ struct Autoplay::Impl {
     rt.input().set_drive(axes);
   }
 
+  // Every refill counts: the driver's own at a station, and a dry tank
+  // topped up by a video (the tank only ever rises by a refill).
+  void count_refills(GameController& g) {
+    if (fuel_of.get() != &g) {
+      fuel_of = &g;
+    } else if (g.fuel > last_fuel) {
+      ++result.refuels;
+    }
+    last_fuel = g.fuel;
+  }
+
   void fuel_step(GameController& g) {
     hold();
     // Whatever happens here, the next goal is chosen afresh afterwards.
@@ -537,7 +552,6 @@ struct Autoplay::Impl {
     plus_taps = 0;
     refuel_wanted = false;
     if (steps == 0) return tap("Cancel");
-    ++result.refuels;
     just_filled = true;
     tap("Fill");
   }

@@ -240,7 +240,66 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
              [objective_root] { objective_root->set_active(false); });
   gc.objectiveDialog = objective_root;
 
-  // Mission complete, with the new-bus notice.
+  // Wrecked bus: the rewarded offer.
+  auto& repair_panel = ui::modal(scene, dialogs, "RepairBusDialog", "Bus wrecked", {600, 320});
+  GameObject* repair_root = repair_panel.parent();
+  ui::label(scene, repair_panel, "RepairText", "Watch a video to repair the bus.", {0, 30},
+            {540, 60}, 28.0f);
+  ui::button(
+      scene, repair_panel, "RepairBus", "Repair", {-110, -100}, {190, 70},
+      [&gc] { gc.RepairBus(); }, ui::kButtonBlue);
+  ui::button(
+      scene, repair_panel, "CloseRepair", "Later", {110, -100}, {190, 70},
+      [repair_root] { repair_root->set_active(false); }, ui::kButtonGrey);
+  gc.repairBusDialog = repair_root;
+
+  // Empty tank: the rewarded offer, or giving the level up when no video
+  // comes. Built before the fuel station, which opens above it when the bus
+  // stands at a pump with a dry tank.
+  auto& refill_panel = ui::modal(scene, dialogs, "RefillTankDialog", "Out of fuel", {600, 320});
+  ui::label(scene, refill_panel, "RefillText", "Watch a video to fill the tank.", {0, 30},
+            {540, 60}, 28.0f);
+  ui::button(
+      scene, refill_panel, "WatchAdToRefill", "Watch", {-120, -100}, {200, 70},
+      [&gc] { gc.WatchAdToRefillFuelTank(); }, ui::kButtonBlue);
+  ui::button(
+      scene, refill_panel, "GiveUp", "Give up", {120, -100}, {200, 70},
+      [&gc] { gc.GiveUpOnEmptyTank(); }, ui::kButtonGrey);
+  gc.watchAdToRefillTankDialog = refill_panel.parent();
+
+  // Fuel station.
+  auto& fuel_panel = ui::modal(scene, dialogs, "FuelDialog", "Fuel station", {640, 460});
+  GameObject& fuel = *fuel_panel.parent();
+  auto& fuel_dialog = fuel.add_component<FuelDialogScript>();
+  fuel_dialog.gameController = &gc;
+  fuel_dialog.audioSource = &fuel.add_component<engine::AudioSource>();
+  fuel_dialog.fuelRefill = {clips::kFuelRefill, 2.0};
+  ui::label(scene, fuel_panel, "FuelPriceNote", "5 litres for 100 coins", {0, 140}, {560, 40},
+            26.0f);
+  fuel_dialog.userEarningText =
+      &ui::label(scene, fuel_panel, "FuelEarningText", "", {0, 85}, {400, 50}, 34.0f);
+  fuel_dialog.fuelFillingText =
+      &ui::label(scene, fuel_panel, "FuelFillingText", "0", {0, 10}, {300, 60}, 44.0f);
+  auto on_fuel = [&fuel_dialog](const std::string& n) { fuel_dialog.Buttons(n); };
+  ui::named_button(scene, fuel_panel, "Minus", "-", {-200, 10}, {90, 80}, on_fuel, ui::kButtonGrey);
+  ui::named_button(scene, fuel_panel, "Plus", "+", {200, 10}, {90, 80}, on_fuel, ui::kButtonGrey);
+  // Wide enough for "Free coins" with some air.
+  ui::named_button(scene, fuel_panel, "Fill", "Fill", {-195, -150}, {180, 70}, on_fuel);
+  ui::named_button(scene, fuel_panel, "Cancel", "Cancel", {0, -150}, {180, 70}, on_fuel,
+                   ui::kButtonGrey);
+  ui::named_button(scene, fuel_panel, "FreeCash", "Free coins", {195, -150}, {180, 70}, on_fuel,
+                   ui::kButtonBlue);
+  fuel.set_active(false);
+  gc.fuelDialog = &fuel;
+
+  // The rewarded video: coins for a watched video (here and above the fuel
+  // dialog, which opens it).
+  GameObject& reward = rewarded_dialog(scene, dialogs, &coin_text).game_object();
+
+  fuel_dialog.veltoRewardedAdDialog = &reward;
+
+  // The results, above every offer and the fuel station: a level that has
+  // ended leaves nothing else to tap. Mission complete, with the new-bus notice.
   auto& done_panel =
       ui::modal(scene, dialogs, "MissionCompleteDialog", "Mission complete", {760, 520});
   GameObject& done = *done_panel.parent();
@@ -283,65 +342,16 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   GameObject& failed = *failed_panel.parent();
   auto& failed_dialog = failed.add_component<MissionFailedDialog>();
   auto on_failed = [&failed_dialog](const std::string& n) { failed_dialog.Buttons(n); };
-  ui::label(scene, failed_panel, "FailedText", "The passengers will have to wait.", {0, 40},
-            {560, 60}, 28.0f);
+  gc.missionFailedReasonText =
+      &ui::label(scene, failed_panel, "FailedReason", "", {0, 80}, {560, 44}, 32.0f);
+  ui::label(scene, failed_panel, "FailedText", "The passengers will have to wait.", {0, 25},
+            {560, 50}, 28.0f);
   ui::named_button(scene, failed_panel, "Restart", "Restart", {-190, -110}, {170, 70}, on_failed);
   ui::named_button(scene, failed_panel, "Menu", "Menu", {0, -110}, {170, 70}, on_failed,
                    ui::kButtonGrey);
   ui::named_button(scene, failed_panel, "RateUs", "Rate us", {190, -110}, {170, 70}, on_failed,
                    ui::kButtonBlue);
   gc.missionFailedDialog = &failed;
-
-  // Fuel station.
-  auto& fuel_panel = ui::modal(scene, dialogs, "FuelDialog", "Fuel station", {640, 460});
-  GameObject& fuel = *fuel_panel.parent();
-  auto& fuel_dialog = fuel.add_component<FuelDialogScript>();
-  fuel_dialog.gameController = &gc;
-  fuel_dialog.audioSource = &fuel.add_component<engine::AudioSource>();
-  fuel_dialog.fuelRefill = {clips::kFuelRefill, 2.0};
-  ui::label(scene, fuel_panel, "FuelPriceNote", "5 litres for 100 coins", {0, 140}, {560, 40},
-            26.0f);
-  fuel_dialog.userEarningText =
-      &ui::label(scene, fuel_panel, "FuelEarningText", "", {0, 85}, {400, 50}, 34.0f);
-  fuel_dialog.fuelFillingText =
-      &ui::label(scene, fuel_panel, "FuelFillingText", "0", {0, 10}, {300, 60}, 44.0f);
-  auto on_fuel = [&fuel_dialog](const std::string& n) { fuel_dialog.Buttons(n); };
-  ui::named_button(scene, fuel_panel, "Minus", "-", {-200, 10}, {90, 80}, on_fuel, ui::kButtonGrey);
-  ui::named_button(scene, fuel_panel, "Plus", "+", {200, 10}, {90, 80}, on_fuel, ui::kButtonGrey);
-  // Wide enough for "Free coins" with some air.
-  ui::named_button(scene, fuel_panel, "Fill", "Fill", {-195, -150}, {180, 70}, on_fuel);
-  ui::named_button(scene, fuel_panel, "Cancel", "Cancel", {0, -150}, {180, 70}, on_fuel,
-                   ui::kButtonGrey);
-  ui::named_button(scene, fuel_panel, "FreeCash", "Free coins", {195, -150}, {180, 70}, on_fuel,
-                   ui::kButtonBlue);
-  fuel.set_active(false);
-  gc.fuelDialog = &fuel;
-
-  // The rewarded video: coins for a watched video (here and above the fuel
-  // dialog, which opens it).
-  GameObject& reward = rewarded_dialog(scene, dialogs, &coin_text).game_object();
-
-  fuel_dialog.veltoRewardedAdDialog = &reward;
-
-  // Empty tank and wrecked bus: the rewarded offers.
-  auto& refill_panel = ui::modal(scene, dialogs, "RefillTankDialog", "Out of fuel", {600, 320});
-  ui::label(scene, refill_panel, "RefillText", "Watch a video to fill the tank.", {0, 30},
-            {540, 60}, 28.0f);
-  ui::button(
-      scene, refill_panel, "WatchAdToRefill", "Watch", {0, -100}, {220, 70},
-      [&gc] { gc.WatchAdToRefillFuelTank(); }, ui::kButtonBlue);
-  gc.watchAdToRefillTankDialog = refill_panel.parent();
-  auto& repair_panel = ui::modal(scene, dialogs, "RepairBusDialog", "Bus wrecked", {600, 320});
-  GameObject* repair_root = repair_panel.parent();
-  ui::label(scene, repair_panel, "RepairText", "Watch a video to repair the bus.", {0, 30},
-            {540, 60}, 28.0f);
-  ui::button(
-      scene, repair_panel, "RepairBus", "Repair", {-110, -100}, {190, 70},
-      [&gc] { gc.RepairBus(); }, ui::kButtonBlue);
-  ui::button(
-      scene, repair_panel, "CloseRepair", "Later", {110, -100}, {190, 70},
-      [repair_root] { repair_root->set_active(false); }, ui::kButtonGrey);
-  gc.repairBusDialog = repair_root;
 
   // Pause.
   auto& pause_panel = ui::modal(scene, dialogs, "PauseDialog", "Paused", {560, 460});

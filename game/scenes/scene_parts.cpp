@@ -5,6 +5,7 @@
 #include "engine/core/runtime.hpp"
 #include "game/bus/passanger.hpp"
 #include "game/dialogs/how_to_play.hpp"
+#include "game/dialogs/pause_dialog.hpp"
 #include "game/mission/game_controller.hpp"
 
 namespace scenes {
@@ -83,11 +84,28 @@ void HeadlightLook::Update() {
 }
 
 void BackKeyPause::Update() {
-  if (!engine::input().back_key_down()) return;
   GameController* gc = controller.get();
   engine::GameObject* pause = pauseDialog.get();
-  if (!gc || !pause || pause->active_self() || engine::time_scale() != 1.0) return;
-  if (gc->isMissionComplete || gc->isMissionFailed) return;
+  if (!gc || !pause) return;
+  const engine::GameObject* black = gc->blackImage.get();
+  const bool blackout = black && black->active_self();
+  // The parking cut lifts its blackout on a timer in game time, which the
+  // pause all but stops: paused under it, the screen would stay black. So a
+  // pause asked for during the cut, by whatever way, waits for it to end.
+  if (blackout && pause->active_self()) {
+    if (PauseDialog* dialog = pause->get_component<PauseDialog>()) dialog->Buttons("Resume");
+    pause_after_cut_ = true;
+  }
+  const bool asked = engine::input().back_key_down();
+  if (blackout) {
+    if (asked) pause_after_cut_ = true;
+    return;
+  }
+  if (!asked && !pause_after_cut_) return;
+  pause_after_cut_ = false;
+  if (pause->active_self() || engine::time_scale() != 1.0) return;
+  // A dry tank waiting for its refill has not failed: the player may pause.
+  if (gc->isMissionComplete || (gc->isMissionFailed && !gc->HaltedByEmptyTank())) return;
   pause->set_active(true);
 }
 

@@ -101,12 +101,16 @@ class HeadlightLook : public engine::Component {
 
 // The back key pauses the drive as the pause button does (without its
 // advert), while nothing else holds the game: no dialog that slows time,
-// no result on screen.
+// no result on screen. During the parking cut's blackout every pause (the
+// key, the button, a lost focus) waits until the cut is over.
 class BackKeyPause : public engine::Component {
  public:
   engine::Ref<GameController> controller;
   engine::Ref<engine::GameObject> pauseDialog;
   void Update() override;
+
+ private:
+  bool pause_after_cut_ = false;
 };
 
 // Day or night for the level being played; the level can change within the

@@ -27,11 +27,15 @@ using engine::Scene;
 constexpr double kFrame = 0.1;
 
 // The gameplay controller's reward poll as that scene runs it: refuel and
-// repair when their purpose key is armed.
+// repair when their purpose key is armed, and leave an answer alone while a
+// rewarded dialog waits for the one it asked for.
 struct ControllerPoll : engine::Component {
   int refuels = 0;
   int repairs = 0;
   void Update() override {
+    if (const auto* polls = scene().find_service<RewardPollService>();
+        polls && polls->awaiting_answer())
+      return;
     auto& p = engine::prefs();
     const int r = p.get_int("rewardvdo");
     if (r == 1) {
@@ -102,8 +106,17 @@ class AdsTest : public ::testing::Test {
     ads->RewardedvideoIDAndroid = "rewarded-configured";
     ads->VeltoID = "1234567";
     label = &s.create("UserEarningText").add_component<engine::Text>();
-    GameObject& d = s.create("VeltoRewardedAdDialog");
+    GameObject& canvas = s.create("Canvas");
+    canvas.add_component<engine::Canvas>();
+    GameObject& d = s.create("VeltoRewardedAdDialog", &canvas);
     dialog = &d.add_component<VeltoRewardedAd>();
+    VeltoRewardedAd* own = dialog;
+    s.create("WatchVideo", &d).add_component<engine::Button>().on_click = [own] {
+      own->ShowRewardedAd();
+    };
+    s.create("CloseRewarded", &d).add_component<engine::Button>().on_click = [own] {
+      own->Close();
+    };
     notAvailable = &s.create("AddNotAvailable", &d);
     notAvailable->set_active(false);
     done = &s.create("RewardDone", &d);
@@ -190,7 +203,7 @@ TEST_F(AdsTest, RewardProtocolPaysWhatWasOffered) {
     if (c.repair_armed_before) rt.prefs().set_int("repairbus", 1);
     switch (c.offer) {
       case Offer::Coins:
-        dialog->ShowRewardedAd();
+        rt.input().tap("WatchVideo");
         break;
       case Offer::Refuel:
         rt.prefs().set_int("fillfuel", 1);
@@ -250,17 +263,26 @@ TEST_F(AdsTest, FacadeWritesTheVideoOutcome) {
   }
 }
 
-TEST_F(AdsTest, NotReadyNoticeComesOnTheNextFrame) {
-  configure(Outcome::NotReady);
-  load({false, true});
-  run(1.0);
-  dialog->ShowRewardedAd();
-  EXPECT_TRUE(rt.log().contains("rewarded btn click"));
-  EXPECT_EQ(pref("rewardvdo"), 2);
-  EXPECT_FALSE(notAvailable->active_self());
-  rt.step(kFrame);
-  EXPECT_TRUE(notAvailable->active_self());
-  EXPECT_EQ(pref("rewardvdo"), 0);
+// The tap arrives in the frame's input step, after the dialog's
+// start-of-frame read; the notice still comes in that frame, whichever poll
+// updates first.
+TEST_F(AdsTest, NotReadyNoticeComesInTheFrameOfTheTap) {
+  for (const Layout layout :
+       {Layout{false, true}, Layout{true, true}, Layout{true, true, false, false, true}}) {
+    SCOPED_TRACE(std::string(layout.controller ? "controller " : "") +
+                 (layout.controller_last ? "last" : "first"));
+    adservices::reset();
+    configure(Outcome::NotReady);
+    load(layout);
+    run(1.0);
+    rt.log().clear();
+    rt.input().tap("WatchVideo");
+    EXPECT_FALSE(notAvailable->active_self());
+    rt.step(kFrame);
+    EXPECT_TRUE(rt.log().contains("rewarded btn click"));
+    EXPECT_TRUE(notAvailable->active_self());
+    EXPECT_EQ(pref("rewardvdo"), 0);
+  }
 }
 
 TEST_F(AdsTest, LeftOverWatchedVideoIsPaidOnce) {
@@ -304,7 +326,8 @@ TEST_F(AdsTest, DialogCloseAndDirectResults) {
   EXPECT_EQ(label->text, "2500");
   EXPECT_TRUE(done->active_self());
   notAvailable->set_active(true);
-  dialog->Close();
+  rt.input().tap("CloseRewarded");
+  rt.step(kFrame);
   EXPECT_FALSE(done->active_self());
   EXPECT_FALSE(notAvailable->active_self());
   EXPECT_FALSE(dialog->game_object().active_self());

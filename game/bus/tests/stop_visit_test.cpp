@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/bus/tests/bus_world.hpp"
+#include "game/dialogs/mission_complete_dialog.hpp"
 
 namespace bus_test {
 namespace {
@@ -280,12 +281,19 @@ TEST(StopVisit, CompletionAtTheLastStopPaysTheFareEvenWhenNobodyBoarded) {
   World w(setup);
   for (std::size_t i = 0; i < 2; ++i) w.Rider(i)->pickStop = "Nowhere";
   MissionHandler* next_route = w.gc->levels[2]->get_component<MissionHandler>();
+  // The complete dialog, offline, shows the reward the moment it opens.
+  w.rt.application().set_network_override(engine::NetworkOverride::Offline);
+  engine::GameObject& done = *w.gc->missionCompleteDialog;
+  auto& dialog = done.add_component<MissionCompleteDialog>();
+  dialog.earningText = &done.add_component<engine::Text>();
   w.Serve(0);
   EXPECT_FALSE(w.gc->isMissionComplete);
   EXPECT_EQ(GameManager::Instance().mission_reward, 0);
   w.Serve(1);
   EXPECT_TRUE(w.gc->isMissionComplete);
   EXPECT_EQ(GameManager::Instance().mission_reward, 375);
+  ASSERT_TRUE(done.active_self());
+  EXPECT_EQ(dialog.earningText->text, "375") << "the fare was stored before the dialog opened";
   EXPECT_EQ(w.bc->stop_index(), 0);
   EXPECT_EQ(w.bc->route(), next_route) << "the next level's route, the level not yet advanced";
   EXPECT_EQ(GameManager::Instance().mission_no, 1);

@@ -83,12 +83,13 @@ TEST_F(SettingsTest, OptionsSwitchTheFlagsAndNeverSetBoth) {
     std::string button;
     bool wheel, tilt;
     float x;
+    int saved;  // "ControllerType": 0 buttons, 1 wheel, 2 tilt
   };
   const Step steps[] = {
-      {"Steering", true, false, 640},      {"Accelerometer", false, true, 880},
-      {"Steering", true, false, 640},      {"Buttons", false, false, 400},
-      {"Accelerometer", false, true, 880}, {"", false, true, 880},
-      {"Tilt", false, true, 880},
+      {"Steering", true, false, 640, 1},      {"Accelerometer", false, true, 880, 2},
+      {"Steering", true, false, 640, 1},      {"Buttons", false, false, 400, 0},
+      {"Accelerometer", false, true, 880, 2}, {"", false, true, 880, 2},
+      {"Tilt", false, true, 880, 2},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.button);
@@ -97,6 +98,9 @@ TEST_F(SettingsTest, OptionsSwitchTheFlagsAndNeverSetBoth) {
     EXPECT_EQ(Controls().tilt, s.tilt);
     EXPECT_FALSE(Controls().steering_wheel && Controls().tilt);
     EXPECT_FLOAT_EQ(FrameX(), s.x);
+    // Saved at once, as the menu's selector saves it.
+    EXPECT_EQ(rt.prefs().get_int("ControllerType"), s.saved);
+    EXPECT_EQ(GameManager::Instance().controllerType, s.saved);
   }
 }
 

@@ -94,6 +94,27 @@ TEST_F(Clock, TenSecondWarningStartsOnceAtZeroTen) {
   RunFor(4.5);
   EXPECT_EQ(Tweens(clock), 1) << "not started again on later frames";
   EXPECT_LT(clock->color.a, 1.0f) << "it blinks";
+
+  // The next level in place has a warning of its own. (The label is put
+  // back to white and steady here, so that its second warning shows.)
+  gc->MissionComplete();
+  engine::tweens().cancel(clock->game_object());
+  clock->color = glm::vec4(1.0f);
+  // What the complete dialog's next-level action does.
+  handlers[2]->missionMinutes = 0;
+  handlers[2]->missionSeconds = 12;
+  GameManager::Instance().mission_no = 2;
+  levels[2]->set_active(true);
+  gc->isMissionComplete = false;
+  gc->SetMissionState();
+  Step();
+  while (clock->text != "00:10") {
+    ASSERT_LT(rt.time(), 100.0);
+    EXPECT_EQ(Tweens(clock), 0) << clock->text;
+    Step();
+  }
+  EXPECT_EQ(Tweens(clock), 1);
+  EXPECT_EQ(glm::vec3(clock->color), glm::vec3(1, 0, 0));
 }
 
 TEST_F(Clock, OnlineTimeOutWaitsTwoSecondsBehindTheAdvertPanel) {
@@ -125,27 +146,52 @@ TEST_F(Clock, OnlineTimeOutWaitsTwoSecondsBehindTheAdvertPanel) {
 
 using Outcome = GameplayTest;
 
+// Completion stops the loop, unless the mission had really failed first; a
+// dry tank that halted it is no failure.
 TEST_F(Outcome, CompletionPaysTheFareAndStopsTheLoop) {
-  level_data[2].fair = 120;
-  GameManager::Instance().mission_no = 2;
-  rt.prefs().set_int(saved_progress::kUserEarning, 500);
-  Start();
-  RunFor(5);
-  const std::string left = clock->text;
-  gc->MissionComplete();
-  EXPECT_EQ(rt.prefs().get_int(saved_progress::kUserEarning), 620);
-  EXPECT_TRUE(complete_dialog->active_self());
-  EXPECT_EQ(complete_time->text, left);
-  EXPECT_EQ(clock->text, "");
+  enum class Before { Nothing, RealFailure, DryTank };
+  struct Case {
+    const char* name;
+    Before before;
+    bool loop_runs_on;
+  };
+  for (const Case& c : {Case{"plain", Before::Nothing, false},
+                        Case{"after a real failure", Before::RealFailure, true},
+                        Case{"with a dry tank", Before::DryTank, false}}) {
+    SCOPED_TRACE(c.name);
+    level_data[2].fair = 120;
+    GameManager::Instance().mission_no = 2;
+    rt.prefs().set_int(saved_progress::kUserEarning, 500);
+    rt.prefs().set_int(saved_progress::kRewardVideo, 0);
+    Start();
+    RunFor(5);
+    if (c.before == Before::RealFailure) {
+      gc->minutes = 0;
+      gc->seconds = 0;
+      Step();
+      ASSERT_TRUE(failed_dialog->active_self());
+    } else if (c.before == Before::DryTank) {
+      gc->fuel = 0;
+      Step();
+      ASSERT_TRUE(gc->isMissionFailed);
+      gc->fuel = 50;  // the refill has not come yet; the halt still holds
+    }
+    const std::string left = clock->text;
+    gc->MissionComplete();
+    EXPECT_EQ(rt.prefs().get_int(saved_progress::kUserEarning), 620);
+    EXPECT_TRUE(complete_dialog->active_self());
+    EXPECT_EQ(complete_time->text, left);
+    EXPECT_EQ(clock->text, "");
 
-  // Clock, fuel and reward poll all stand still now.
-  SetSpeed(20);
-  rt.prefs().set_int(saved_progress::kRewardVideo, 1);
-  const float fuel = gc->fuel;
-  RunFor(3);
-  EXPECT_EQ(clock->text, "");
-  EXPECT_FLOAT_EQ(gc->fuel, fuel);
-  EXPECT_EQ(rt.prefs().get_int(saved_progress::kRewardVideo), 1);
+    // Clock, fuel and reward poll stand still now, or all run on.
+    SetSpeed(20);
+    rt.prefs().set_int(saved_progress::kRewardVideo, 1);
+    const float fuel = gc->fuel;
+    RunFor(3);
+    EXPECT_EQ(gc->fuel < fuel, c.loop_runs_on);
+    EXPECT_EQ(rt.prefs().get_int(saved_progress::kRewardVideo), c.loop_runs_on ? 0 : 1);
+    if (!c.loop_runs_on) EXPECT_EQ(clock->text, "");
+  }
 }
 
 TEST_F(Outcome, CoinsSaturateInsteadOfWrapping) {

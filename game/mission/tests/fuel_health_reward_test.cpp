@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/tween/tween.hpp"
+#include "game/dialogs/pause_dialog.hpp"
 #include "game/mission/tests/gameplay_fixture.hpp"
 #include "game/state/saved_progress.hpp"
 
@@ -37,6 +38,35 @@ TEST_F(Fuel, BurnGrowsWithSpeedAboveFiveUnitsPerSecond) {
   }
 }
 
+// The pause slows the world ten-thousandfold, so the bus barely moves and
+// its body keeps the velocity it had; parked in a bay it is held in place.
+TEST_F(Fuel, NothingBurnsWhilePausedOrHeldInABay) {
+  engine::GameObject& pause = Object(*rt.scene(), "PauseDialog");
+  pause.add_component<PauseDialog>();
+  struct Case {
+    const char* name;
+    bool paused;
+    bool parked;
+    bool burns;
+  };
+  for (const Case& c : {Case{"driving", false, false, true}, Case{"paused", true, false, false},
+                        Case{"parked", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    gc->fuel = 75;
+    SetSpeed(20);
+    Step();
+    ASSERT_LT(gc->fuel, 75.0f);
+    gc->fuel = 75;
+    if (c.paused) pause.set_active(true);
+    if (c.parked) gc->rigid->freeze_all();
+    // Twenty seconds of the player's time.
+    Step(20 * 64);
+    EXPECT_EQ(gc->fuel < 75.0f, c.burns) << gc->fuel;
+    if (c.paused) pause.get_component<PauseDialog>()->Buttons("Resume");
+    gc->rigid->clear_constraints();
+  }
+}
+
 TEST_F(Fuel, LowFuelWarnsOnceUntilARefillRearmsIt) {
   gc->fuel = 30.02f;
   SetSpeed(20);
@@ -59,12 +89,54 @@ TEST_F(Fuel, LowFuelWarnsOnceUntilARefillRearmsIt) {
   gc->FillTank(0);
   EXPECT_TRUE(gc->is_allow);
   EXPECT_TRUE(gc->isBlinkFuel);
-  EXPECT_FALSE(BarIsRed());
+  EXPECT_EQ(fuel_bar->color, kFuelBarColour);
   EXPECT_EQ(Tweens(fuel_bar), 0);
-  EXPECT_EQ(fuel_bar->color.a, 1.0f);
   Step();
   EXPECT_EQ(fuel_audio->play_count(), 2);
   EXPECT_TRUE(BarIsRed());
+}
+
+// The bar is red below 30 units and its own colour from 30 up, after either
+// kind of refill as before the first warning.
+TEST_F(Fuel, TheBarIsRedBelowThirtyAndItsOwnColourOtherwise) {
+  enum class Refill { None, Station, Video };
+  struct Case {
+    const char* name;
+    Refill refill;
+    float fuel;
+    bool red;
+  };
+  for (const Case& c : {Case{"exactly 30", Refill::None, 30.0f, false},
+                        Case{"just below", Refill::None, 29.99f, true},
+                        Case{"station to 30", Refill::Station, 30.0f, false},
+                        Case{"station to 29", Refill::Station, 29.0f, true},
+                        Case{"video", Refill::Video, 100.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    // A low tank first, so the warning has turned the bar red.
+    gc->FillTank(20.0f - gc->fuel);
+    Step();
+    ASSERT_TRUE(BarIsRed());
+    switch (c.refill) {
+      case Refill::None:
+        gc->FillTank(0);
+        gc->fuel = c.fuel;
+        break;
+      case Refill::Station:
+        gc->FillTank(c.fuel - gc->fuel);
+        break;
+      case Refill::Video:
+        gc->Method(true);
+        break;
+    }
+    Step();
+    EXPECT_FLOAT_EQ(gc->fuel, c.fuel);
+    EXPECT_EQ(BarIsRed(), c.red);
+    EXPECT_EQ(gc->is_allow, !c.red) << "the warning fired, or is still armed";
+    if (!c.red) {
+      EXPECT_EQ(fuel_bar->color, kFuelBarColour);
+      EXPECT_EQ(Tweens(fuel_bar), 0);
+    }
+  }
 }
 
 TEST_F(Fuel, AStationFillHasNoUpperLimit) {
@@ -116,19 +188,26 @@ TEST_F(Fuel, RewardedRefillFillsTheTankWhateverItHeld) {
 
 // A refill after the tank ran dry lifts the halt the empty tank put on the
 // mission: the clock can time out again and a completion stops the loop.
+// Each refill also re-arms the empty-tank action: running dry again offers
+// the refill again.
 TEST_F(Fuel, ARefillLiftsTheEmptyTankHalt) {
+  int dry = 0;
   for (bool by_reward : {true, false}) {
     SCOPED_TRACE(by_reward);
     gc->fuel = 0;
-    gc->isFuelEmpty = true;
     Step();
+    ++dry;
     ASSERT_TRUE(gc->isMissionFailed);
+    EXPECT_TRUE(refill_dialog->active_self());
+    EXPECT_EQ(rt.scene()->service<engine::AudioService>().count("fuel_end"), dry);
     if (by_reward) {
       gc->Method(true);
     } else {
       gc->FillTank(25);
     }
     EXPECT_FALSE(gc->isMissionFailed);
+    EXPECT_TRUE(gc->isFuelEmpty);
+    EXPECT_FALSE(refill_dialog->active_self());
   }
   // Completed with fuel: the loop stops.
   gc->MissionComplete();
@@ -172,23 +251,37 @@ TEST_F(Fuel, LeavingTheStationDryFailsTheMissionOffline) {
 
 class OnlineFuel : public GameplayTest {};
 
-TEST_F(OnlineFuel, LeavingTheStationDryFailsTheMissionBehindTheAdvertPanel) {
-  with_ads = true;
-  rt.application().set_network_override(engine::NetworkOverride::Online);
-  GameManager::Instance().mission_no = 2;
-  Start();
-  const adservices::InterstitialAd* before = ads->interstitial.get();
-  gc->fuel = -0.2f;
-  gc->FillTank(0);
-  EXPECT_TRUE(adspanel->active_self());
-  EXPECT_NE(ads->interstitial.get(), before);
-  EXPECT_FALSE(failed_dialog->active_self());
-  RunFor(1.9);
-  EXPECT_FALSE(failed_dialog->active_self());
-  RunFor(0.2);
-  EXPECT_TRUE(failed_dialog->active_self());
-  EXPECT_FALSE(adspanel->active_self());
-  EXPECT_EQ(rt.log().count("level failed"), 1);
+// Leaving the station dry, or giving up on the dry tank's offer: both fail
+// the level the way the station always did.
+TEST_F(OnlineFuel, ADryTankFailsTheMissionBehindTheAdvertPanel) {
+  for (bool give_up : {false, true}) {
+    SCOPED_TRACE(give_up ? "gave up" : "left the station");
+    with_ads = true;
+    rt.application().set_network_override(engine::NetworkOverride::Online);
+    GameManager::Instance().mission_no = 2;
+    Start();
+    const adservices::InterstitialAd* before = ads->interstitial.get();
+    gc->fuel = -0.2f;
+    Step();
+    ASSERT_TRUE(refill_dialog->active_self());
+    if (give_up) {
+      gc->GiveUpOnEmptyTank();
+      gc->GiveUpOnEmptyTank();  // a second tap changes nothing
+      EXPECT_FALSE(refill_dialog->active_self());
+    } else {
+      gc->FillTank(0);
+    }
+    EXPECT_TRUE(adspanel->active_self());
+    EXPECT_NE(ads->interstitial.get(), before);
+    EXPECT_FALSE(failed_dialog->active_self());
+    RunFor(1.9);
+    EXPECT_FALSE(failed_dialog->active_self());
+    RunFor(0.2);
+    EXPECT_TRUE(failed_dialog->active_self());
+    EXPECT_FALSE(adspanel->active_self());
+    EXPECT_EQ(rt.log().count("level failed"), 1);
+    rt.log().clear();
+  }
 }
 
 using Health = GameplayTest;

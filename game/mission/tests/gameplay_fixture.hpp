@@ -30,7 +30,9 @@
 namespace gameplay_test {
 
 // The game state is process-wide; every test starts from its initial values.
-inline void ResetGameState() { GameManager::ResetToInitialValues(); }
+inline void ResetGameState() {
+  GameManager::ResetToInitialValues();
+}
 
 struct LevelData {
   int minutes = 2;
@@ -52,6 +54,8 @@ class GameplayTest : public ::testing::Test {
  protected:
   // An exact binary fraction, so game time sums without rounding.
   static constexpr double kFrame = 1.0 / 64.0;
+  // The scene's own colour of the fuel bar (not the low-fuel red).
+  static constexpr glm::vec4 kFuelBarColour{0.95f, 0.8f, 0.2f, 1.0f};
 
   GameplayTest() {
     rt.log().set_echo(false);
@@ -115,6 +119,7 @@ class GameplayTest : public ::testing::Test {
 
     clock = &Object(s, "MissionTime", true, &canvas).add_component<engine::Text>();
     fuel_bar = &Object(s, "FuelBar", true, &canvas).add_component<engine::Image>();
+    fuel_bar->color = kFuelBarColour;
     health_bar = &Object(s, "HealthBar", true, &canvas).add_component<engine::Image>();
     engine::GameObject& banner_object = Object(s, "LevelNumber", true, &canvas);
     banner = &banner_object.add_component<engine::Text>();

@@ -6,10 +6,12 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/runtime.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "game/bus/bus_passanger.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_handler.hpp"
 #include "game/scenes/autoplay.hpp"
+#include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/scenes/tests/test_session.hpp"
 
@@ -111,6 +113,34 @@ TEST_F(EndToEnd, OnlineWithAdvertsOnEveryCompletion) {
   EXPECT_EQ(log.count("mission complete--"), 3);
   EXPECT_GE(log.count("HandleInterstitialOpened event received"), 3);
   EXPECT_EQ(s->runtime().prefs().get_int("LevelLocked"), 4);
+}
+
+// A tank that runs dry on the road is topped up by a video: that refill
+// counts in the summary as the station's do.
+TEST_F(EndToEnd, TheSummaryCountsADryTanksRefill) {
+  auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 7);
+  ASSERT_TRUE(s);
+  s->start();
+  // Level 2 unlocked, as a player who finished the first has it.
+  s->runtime().step(1.0 / 60.0);
+  s->runtime().prefs().set_int("LevelLocked", 1);
+  s->runtime().load_scene(scenes::kMenuScene);
+  scenes::AutoplayOptions a;
+  a.levels = {1};
+  scenes::Autoplay driver(*s, a);
+  bool drained = false;
+  while (driver.step()) {
+    auto* gc = s->runtime().scene()->find_component<GameController>();
+    if (!drained && gc && gc->rigid && gc->rigid->speed() > 8.0f) {
+      gc->fuel = 0.01f;  // the last drop, at speed
+      drained = true;
+    }
+  }
+  ASSERT_TRUE(drained);
+  const scenes::AutoplayResult& r = driver.result();
+  ASSERT_TRUE(r.all_completed(1)) << scenes::summary_line(r, 1);
+  EXPECT_EQ(r.refuels, 1) << scenes::summary_line(r, 1);
+  EXPECT_NE(scenes::summary_line(r, 1).find("1 refuels"), std::string::npos);
 }
 
 TEST_F(EndToEnd, SameSeedSameRun) {

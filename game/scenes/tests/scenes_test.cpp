@@ -13,6 +13,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/bus/bus_controller.hpp"
 #include "game/content/road_graph.hpp"
+#include "game/dialogs/controller_selection.hpp"
 #include "game/dialogs/how_to_play.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/mission/game_controller.hpp"
@@ -54,8 +55,102 @@ class Scenes : public testing::Test {
   bool tap(const std::string& button) {
     return rt().scene()->service<engine::EventSystem>().tap(button);
   }
+  // A new session whose advertising services give this answer to every ask.
+  void reopen(scenes::AdsMode ads) {
+    session.reset();
+    scenes::SessionOptions o = scenes_test::test_options();
+    o.ads = ads;
+    std::string error;
+    session = scenes::Session::open(o, &error);
+    ASSERT_TRUE(session) << error;
+  }
+  // A finger on the centre of `dialog`'s button: false when something drawn
+  // above it takes the touch instead. The click lands in the next frame.
+  bool press(const std::string& dialog, const std::string& button) {
+    GameObject* d = find(dialog);
+    GameObject* b = d ? d->find_descendant(button) : nullptr;
+    if (!b || !b->get_component<engine::Button>()) {
+      ADD_FAILURE() << dialog << " has no button " << button;
+      return false;
+    }
+    const glm::vec2 at = b->get_component<engine::RectTransform>()->screen_rect().center();
+    if (rt().scene()->service<engine::EventSystem>().hit_test(at) !=
+        b->get_component<engine::Button>())
+      return false;
+    rt().input().push_pointer({engine::PointerEvent::Kind::Down, at, 0});
+    rt().input().push_pointer({engine::PointerEvent::Kind::Up, at, 0});
+    frames(1);
+    return true;
+  }
+  bool shown(const std::string& name) {
+    GameObject* o = find(name);
+    return o && o->active_in_hierarchy();
+  }
   std::unique_ptr<scenes::Session> session;
 };
+
+// No video can be had (offline, or the advert fails): a dry tank must still
+// leave the player a way on, through what a finger can reach.
+TEST_F(Scenes, ADryTankWithoutAVideoLeavesAWayOut) {
+  reopen(scenes::AdsMode::NotReady);
+  rt().prefs().set_int("UserEarning", 1000);
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  rt().input().tap("ObjectiveOk");
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>();
+  ASSERT_NE(gc, nullptr);
+  gc->fuel = 0.0f;  // the last drop burnt
+  frames(2);
+  ASSERT_TRUE(shown("RefillTankDialog"));
+  EXPECT_TRUE(press("RefillTankDialog", "WatchAdToRefill"));
+  frames(5);
+  EXPECT_TRUE(shown("RefillTankDialog")) << "no video came";
+
+  // The back key pauses a halted drive.
+  rt().input().press_back();
+  frames(1);
+  EXPECT_TRUE(shown("PauseDialog"));
+  EXPECT_TRUE(press("PauseDialog", "Resume"));
+  EXPECT_FALSE(shown("PauseDialog"));
+
+  // At a pump, the station's dialog comes up above the offer and sells fuel.
+  gc->fuelDialog->set_active(true);
+  frames(1);
+  for (const char* b : {"Fill", "Cancel", "FreeCash", "Plus"}) {
+    const glm::vec2 at = find("FuelDialog")
+                             ->find_descendant(b)
+                             ->get_component<engine::RectTransform>()
+                             ->screen_rect()
+                             .center();
+    EXPECT_EQ(rt().scene()->service<engine::EventSystem>().hit_test(at),
+              find("FuelDialog")->find_descendant(b)->get_component<engine::Button>())
+        << b << " is covered";
+  }
+  EXPECT_TRUE(press("FuelDialog", "Plus"));
+  EXPECT_TRUE(press("FuelDialog", "Fill"));
+  frames(2);
+  EXPECT_FLOAT_EQ(gc->fuel, 5.0f);
+  EXPECT_FALSE(shown("FuelDialog"));
+  EXPECT_FALSE(shown("RefillTankDialog")) << "the tank is no longer dry";
+  EXPECT_FALSE(gc->isMissionFailed);
+
+  // Dry again, and this time the player gives the level up.
+  gc->fuel = 0.0f;
+  frames(2);
+  ASSERT_TRUE(shown("RefillTankDialog"));
+  EXPECT_TRUE(press("RefillTankDialog", "GiveUp"));
+  frames(1);
+  EXPECT_FALSE(shown("RefillTankDialog"));
+  ASSERT_TRUE(shown("MissionFailedDialog"));
+  EXPECT_EQ(find("FailedReason")->get_component<engine::Text>()->text, "Out of fuel");
+  EXPECT_TRUE(press("MissionFailedDialog", "Restart"));
+  frames(2);
+  gc = rt().scene()->find_component<GameController>();
+  ASSERT_NE(gc, nullptr);
+  EXPECT_FLOAT_EQ(gc->fuel, 100.0f) << "the level starts again";
+}
 
 TEST_F(Scenes, TheSavedSteeringChoiceAppliesWhenTheGameStarts) {
   auto& controls = vehicle::ControlsSettings::instance();
@@ -111,6 +206,71 @@ TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
   tap("HeadLights");
   frames(1);
   EXPECT_EQ(icon->color, off) << "lights off";
+}
+
+// Free coins at the fuel station when no video can be had: the rewarded
+// dialog says so, and the coins stay as they were.
+TEST_F(Scenes, FreeCoinsAtTheStationWithoutAVideoSayNoVideoIsAvailable) {
+  reopen(scenes::AdsMode::NotReady);
+  rt().prefs().set_int("UserEarning", 300);
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  rt().input().tap("ObjectiveOk");
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>();
+  ASSERT_NE(gc, nullptr);
+  gc->fuelDialog->set_active(true);  // three seconds at the pump
+  frames(1);
+  EXPECT_TRUE(press("FuelDialog", "FreeCash"));
+  ASSERT_TRUE(shown("RewardedAdDialog"));
+  EXPECT_TRUE(press("RewardedAdDialog", "WatchVideo"));
+  frames(1);
+  EXPECT_TRUE(shown("AdNotAvailable"));
+  EXPECT_EQ(rt().prefs().get_int("rewardvdo"), 0);
+  EXPECT_EQ(rt().prefs().get_int("UserEarning"), 300);
+  EXPECT_TRUE(press("RewardedAdDialog", "CloseRewarded"));
+  EXPECT_FALSE(shown("RewardedAdDialog"));
+  EXPECT_TRUE(shown("FuelDialog"));
+}
+
+// The parking cut's blackout lifts on a timer in game time, which a pause all
+// but stops. However the pause is asked for during the cut, the cut ends
+// first and the pause follows, above a screen that is no longer black.
+TEST_F(Scenes, APauseDuringTheParkingBlackoutWaitsForTheCutToEnd) {
+  for (const char* how : {"back key", "focus lost", "pause button"}) {
+    SCOPED_TRACE(how);
+    GameManager::Instance().mission_no = 2;
+    load(scenes::kGameplayScene);
+    frames(2);
+    rt().input().tap("ObjectiveOk");
+    frames(2);
+    auto* gc = rt().scene()->find_component<GameController>();
+    ASSERT_TRUE(gc && gc->bus);
+    // The bus rolls into the first stop's bay and waits there.
+    GameObject* stop = GameManager::Instance().bus_stops.at(0).get();
+    ASSERT_NE(stop, nullptr);
+    gc->bus->set_position(stop->find_child("BusPos1")->position() + glm::vec3(0, 0.3f, 0));
+    GameObject* black = find("BlackImage");
+    for (int i = 0; i < 400 && !black->active_self(); ++i) frames(1);
+    ASSERT_TRUE(black->active_self()) << "the cut began";
+
+    if (std::string(how) == "back key")
+      rt().input().press_back();
+    else
+      rt().input().tap(std::string(how) == "focus lost" ? "FocusPause" : "Pause");
+    frames(1);
+    // Two seconds of the player's time is all the cut takes.
+    for (int i = 0; i < 150 && black->active_self(); ++i) frames(1);
+    EXPECT_FALSE(black->active_self()) << "the screen stays black";
+    frames(1);
+    EXPECT_TRUE(shown("PauseDialog")) << "the pause came after the cut";
+    EXPECT_DOUBLE_EQ(rt().time_scale(), 0.0001);
+    EXPECT_TRUE(shown("OpenDoor")) << "the bus was parked under the cut";
+    rt().input().tap("Resume");
+    frames(1);
+    EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  }
 }
 
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
@@ -479,6 +639,37 @@ TEST_F(Scenes, TutorialOpensTheControlsThenTurnsTheArrowOn) {
   frames(60);
   EXPECT_TRUE(arrow->active_self());
   EXPECT_TRUE(GameManager::Instance().isHowToPlay);
+}
+
+// The controls chosen in the tutorial are the player's choice from then on:
+// saved, shown by the menu's selector, and applied at the next start.
+TEST_F(Scenes, TheTutorialsControlsChoiceIsTheSavedOne) {
+  auto& controls = vehicle::ControlsSettings::instance();
+  controls.reset();
+  rt().prefs().set_int("ControllerType", 0);
+  GameManager::Instance().mission_no = 0;
+  load(scenes::kGameplayScene);
+  for (int i = 0; i < 300 && !shown("SettingsDialog"); ++i) frames(1);
+  ASSERT_TRUE(shown("SettingsDialog"));
+  EXPECT_TRUE(press("SettingsDialog", "Steering"));
+  EXPECT_TRUE(press("SettingsDialog", "OK"));
+  EXPECT_TRUE(controls.steering_wheel);
+
+  load(scenes::kMenuScene);
+  frames(1);
+  find("ControlsSelector")->set_active(true);
+  frames(1);
+  auto* selector = find("ControlsSelector")->get_component<ControllerSelection>();
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->steer->sprite, selector->steerAlter) << "the selector shows the wheel";
+  EXPECT_EQ(selector->buttons->sprite, selector->buttonsNoSelected);
+  EXPECT_TRUE(press("ControlsSelector", "OK"));
+  EXPECT_EQ(rt().prefs().get_int("ControllerType"), 1);
+
+  controls.reset();
+  session->start();
+  EXPECT_TRUE(controls.steering_wheel) << "the next start steers with the wheel";
+  controls.reset();
 }
 
 TEST(DoorMotion, PanelsFollowTheDoorParameter) {
