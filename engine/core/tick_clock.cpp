@@ -17,7 +17,7 @@ int TickClock::advance(double frame_seconds) {
   }
   // What a stall left over beyond the cap is dropped, not owed; the
   // tolerance may leave a hair below zero.
-  while (carried_ + 1e-9 >= kTick || carried_ < 0.0) carried_ = 0.0;
+  if (carried_ + 1e-9 >= kTick || carried_ < 0.0) carried_ = 0.0;
   return ticks;
 }
 
