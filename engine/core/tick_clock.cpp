@@ -22,14 +22,14 @@ int TickClock::advance(double frame_seconds) {
 }
 
 int run_ticks(Runtime& rt, TickClock& clock, double frame_seconds,
-              const std::function<void()>& before_tick, const std::function<bool()>& stop) {
+              const std::function<bool()>& before_tick, const std::function<bool()>& after_tick) {
   const int due = clock.advance(frame_seconds);
   int ran = 0;
   while (ran < due) {
-    if (before_tick) before_tick();
+    if (before_tick && !before_tick()) break;
     rt.step(TickClock::kTick);
     ++ran;
-    if (stop && stop()) break;
+    if (after_tick && !after_tick()) break;
   }
   return ran;
 }

@@ -31,10 +31,12 @@ class TickClock {
   double carried_ = 0.0;
 };
 
-// One display frame of a loop that steps `rt` in ticks: for every tick due,
-// `before_tick` (may be empty) and one runtime step of kTick. Stops early,
-// after the step, when `stop` (may be empty) says so. Returns the ticks run.
+// One display frame of a loop that steps `rt` in ticks. For every tick due:
+// `before_tick` (input and decisions for the tick; false ends the frame
+// before stepping), one runtime step of kTick, then `after_tick` (false ends
+// the frame). Either may be empty. Returns the ticks stepped.
 int run_ticks(Runtime& rt, TickClock& clock, double frame_seconds,
-              const std::function<void()>& before_tick, const std::function<bool()>& stop = {});
+              const std::function<bool()>& before_tick,
+              const std::function<bool()>& after_tick = {});
 
 }  // namespace engine

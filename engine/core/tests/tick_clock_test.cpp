@@ -105,15 +105,28 @@ TEST(FrameContract, TheRuntimeRunsEveryDueFixedStepOfAFrameUpToItsCap) {
   }
 }
 
-TEST(FrameContract, ATickLoopStopsWhenAskedAndBeforeTickRunsOncePerTick) {
-  Loop loop;
-  int before = 0;
-  const int ran = engine::run_ticks(
-      loop.rt, loop.clock, 4 * TickClock::kTick, [&] { ++before; },
-      [&] { return loop.counter->updates == 2; });
-  EXPECT_EQ(ran, 2);
-  EXPECT_EQ(before, 2);
-  EXPECT_EQ(loop.counter->updates, 2);
+TEST(FrameContract, ATickLoopEndsItsFrameWhenEitherSideSaysSo) {
+  struct Case {
+    const char* what;
+    int before_refuses_at, after_refuses_at;  // the tick's number, 0: never
+    int stepped, befores;
+  };
+  const Case cases[] = {
+      {"every due tick runs", 0, 0, 4, 4},
+      {"before: the third tick is not stepped", 3, 0, 2, 3},
+      {"after: the second tick is the last", 0, 2, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loop loop;
+    int befores = 0;
+    const int ran = engine::run_ticks(
+        loop.rt, loop.clock, 4 * TickClock::kTick, [&] { return ++befores != c.before_refuses_at; },
+        [&] { return loop.counter->updates != c.after_refuses_at; });
+    EXPECT_EQ(ran, c.stepped);
+    EXPECT_EQ(befores, c.befores);
+    EXPECT_EQ(loop.counter->updates, c.stepped);
+  }
 }
 
 }  // namespace
