@@ -218,7 +218,9 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
     return refuse("--until needs --autoplay: the driver plays up to that point");
   if (autoplay->count() > 0 && o.scene == "GamePlay")
     return refuse("--autoplay plays from the menu; drop --scene GamePlay");
-  // The monkey plays without a window.
+  // The monkey plays without a window, a tick a frame.
+  if (o.monkey > 0 && fps_option->count() > 0)
+    return refuse("--fps does not go with --monkey: the monkey plays one game tick a frame");
   if (o.monkey > 0) o.headless = true;
   if (o.headless) {
     const char* without = o.monkey > 0 ? "--monkey plays without one" : "drop --headless";

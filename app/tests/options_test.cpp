@@ -107,6 +107,7 @@ TEST(CommandLine, RefusesWhatItCannotHonourWithOneCodeAndAPlainReason) {
       {{"--headless", "--frames", "30"}, "--frames needs the window"},
       {{"--monkey", "100", "--script", "1:back"}, "--script needs the window; --monkey"},
       {{"--headless", "--uncapped"}, "--uncapped needs the window"},
+      {{"--monkey", "100", "--fps", "30"}, "--fps does not go with --monkey"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -120,11 +121,11 @@ TEST(CommandLine, RefusesWhatItCannotHonourWithOneCodeAndAPlainReason) {
 }
 
 TEST(CommandLine, TakesTheWholeRangeOfEveryNumberAndWhatFitsTogether) {
-  auto o = parse({"--seed", "4294967295", "--fps", "240", "--monkey", "1"});
+  auto o = parse({"--seed", "4294967295", "--monkey", "1"});
   EXPECT_EQ(o.seed, 4294967295u);
-  EXPECT_EQ(o.fps, 240.0);
   EXPECT_EQ(o.monkey, 1);
   EXPECT_TRUE(o.headless) << "the monkey plays without a window";
+  EXPECT_EQ(parse({"--fps", "240"}).fps, 240.0);
   EXPECT_EQ(parse({"--seed", "0"}).seed, 0u);
   EXPECT_EQ(parse({"--fps", "10"}).fps, 10.0);
   EXPECT_FALSE(parse({}).fps.has_value());
