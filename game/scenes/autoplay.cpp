@@ -92,6 +92,7 @@ struct Autoplay::Impl {
   AutoplayOptions options;
   AutoplayResult& result;
   double start_time = 0.0;
+  std::chrono::steady_clock::time_point first_act;
   content::RoadGraph graph;
   Pilot pilot;
 
@@ -726,9 +727,14 @@ bool Autoplay::act() {
     d.finished = true;
     return false;
   }
+  // Real time from the first look on, for a loop that steps the runtime
+  // itself (the window) as much as for run().
+  const auto now = std::chrono::steady_clock::now();
+  if (result_.frames == 0) d.first_act = now;
   d.frame();
   ++result_.frames;
   result_.game_seconds = d.rt.unscaled_time() - d.start_time;
+  result_.wall_seconds = std::chrono::duration<double>(now - d.first_act).count();
   return !d.finished;
 }
 
@@ -761,11 +767,8 @@ void Autoplay::unlock_listed_levels() {
 AutoplayResult Autoplay::run() {
   Impl& d = *impl_;
   unlock_listed_levels();
-  const auto t0 = std::chrono::steady_clock::now();
   while (step()) {
   }
-  result_.wall_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (d.options.progress) {
     std::fprintf(d.options.progress, "%s\n",
                  summary_line(result_, d.options.levels.size()).c_str());
