@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "app/options.hpp"
+#include "game/content/content.hpp"
 
 namespace app {
 
@@ -16,6 +17,7 @@ std::optional<std::vector<int>> parse_levels(const std::string& text, std::strin
     out = std::stoi(s);
     return true;
   };
+  const std::string all = "1-" + std::to_string(content::kLevelCount);
   std::vector<int> out;
   int last = 0;
   std::size_t start = 0;
@@ -29,10 +31,11 @@ std::optional<std::vector<int>> parse_levels(const std::string& text, std::strin
       if (!number(part, lo)) return fail("\"" + part + "\" is not a level number");
       hi = lo;
     } else if (!number(part.substr(0, dash), lo) || !number(part.substr(dash + 1), hi)) {
-      return fail("\"" + part + "\" is not a range of levels like 1-15");
+      return fail("\"" + part + "\" is not a range of levels like " + all);
     }
-    if (lo < 1 || hi > 15 || lo > hi)
-      return fail("levels run from 1 to 15, \"" + part + "\" does not");
+    if (lo < 1 || hi > content::kLevelCount || lo > hi)
+      return fail("levels run from 1 to " + std::to_string(content::kLevelCount) + ", \"" + part +
+                  "\" does not");
     // The driver plays forward through the unlocks, so the list must rise.
     if (lo <= last) return fail("levels must be listed in rising order, each once");
     for (int l = lo; l <= hi; ++l) out.push_back(l - 1);

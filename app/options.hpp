@@ -2,11 +2,15 @@
 // What the command line asks for. Parsing lives in cli.cpp alone, because
 // the command-line library is slow to compile.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace app {
+
+// The exit code of every refused command line.
+inline constexpr int kUsageError = 2;
 
 enum class AdsOutcome { Finished, Failed, Skipped, NotReady };
 enum class Network { Auto, Online, Offline };
@@ -15,14 +19,16 @@ struct Options {
   bool headless = false;
   std::optional<std::string> check_content;  // set (maybe empty: default dir) for --check-content
   std::vector<int> autoplay;                 // 0-based level indices, in play order
-  std::string prefs;  // empty: the player's store (window) or memory (headless)
-  unsigned long long seed = 1;
+  std::string prefs;       // empty: the player's store (window) or memory (headless)
+  std::uint32_t seed = 1;  // the generator takes 32 bits; the parser refuses more
   std::string log_file;
   Network network = Network::Auto;
   AdsOutcome ads = AdsOutcome::Finished;
   std::string content_dir;  // empty: found next to the program or in the source tree
   std::string screenshot;
-  double fps = 60.0;  // frames per second of game time in headless runs
+  // Frames drawn per second: the rate a headless run pretends to draw at
+  // (60 when not given); a window's cap instead of the display's rate.
+  std::optional<double> fps;
   bool quiet = false;
   long monkey = 0;  // frames of random play with invariant checks (--monkey); 0: none
   // Window runs: frames to render before the screenshot (0: until quit), the
@@ -37,6 +43,7 @@ struct Options {
   bool fullscreen = false;
   bool mute = false;
   bool stats = false;
+  bool uncapped = false;  // window: no vsync, no cap
 };
 
 // Parses "1-15", "4", "1-3,7,9-10" (1-based, inclusive) into 0-based

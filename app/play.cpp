@@ -11,6 +11,7 @@
 #include "game/scenes/autoplay.hpp"
 #include "game/scenes/session.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_progress.hpp"
 #endif
 #ifdef KERBSIDE_HAS_WINDOW
 #include "frontend/window.hpp"
@@ -88,17 +89,6 @@ bool reached(engine::Runtime& rt, const std::string& until) {
   engine::GameObject* door = gc->openDoorButton.get();
   return door && door->active_in_hierarchy() && gc->isDoorOpen;  // parked, doors still shut
 }
-
-// A run that starts at a later level has the levels before it unlocked, as
-// the headless driver's run does.
-void unlock_for(engine::Runtime& rt, const std::vector<int>& levels) {
-  if (levels.empty() || levels.front() <= 0) return;
-  engine::PrefsStore& p = rt.prefs();
-  if (p.get_int("LevelLocked") >= levels.front()) return;
-  if (p.get_int("IAmRunningFirstTime") == 0) rt.step(1.0 / 60);  // first start resets unlocks
-  p.set_int("LevelLocked", levels.front());
-  rt.load_scene("NewMenu");
-}
 #endif
 
 }  // namespace
@@ -130,16 +120,18 @@ int play_in_window(const Options& options) {
   w.pause_button = "FocusPause";
   w.mute = options.mute;
   w.stats = options.stats;
+  w.uncapped = options.uncapped;
+  w.frame_rate = options.fps.value_or(0.0);
   w.mobile = options.mobile;
   w.fullscreen = options.fullscreen;
   std::unique_ptr<scenes::Autoplay> driver;
-  if (!options.autoplay.empty()) unlock_for(rt, options.autoplay);
   if (!options.until.empty() && !options.autoplay.empty()) {
     // Play up to the asked-for state without a window (at most an hour of
     // game time), then show what it looks like.
     scenes::AutoplayOptions ao;
     ao.levels = options.autoplay;
     scenes::Autoplay headless_driver(*session, ao);
+    headless_driver.unlock_listed_levels();
     bool got_there = false;
     for (long f = 0; f < 60L * 3600 && !got_there; ++f) {
       if (!headless_driver.step()) break;
@@ -156,7 +148,9 @@ int play_in_window(const Options& options) {
     ao.levels = options.autoplay;
     ao.progress = stdout;
     driver = std::make_unique<scenes::Autoplay>(*session, ao);
-    w.before_frame = [&driver](engine::Runtime& rt, int) {
+    driver->unlock_listed_levels();
+    w.driver_drives = true;
+    w.before_tick = [&driver](engine::Runtime& rt, int) {
       if (driver && !driver->act()) rt.application().quit();
     };
   }
@@ -211,8 +205,8 @@ int play_headless(const Options& options) {
   scenes::AutoplayOptions ao;
   ao.levels = options.autoplay;
   if (ao.levels.empty())
-    for (int i = 0; i < 15; ++i) ao.levels.push_back(i);
-  ao.fps = options.fps;
+    for (int i = 0; i < saved_progress::kLevelCount; ++i) ao.levels.push_back(i);
+  ao.fps = options.fps.value_or(60.0);
   ao.progress = stdout;
   session->start();
   scenes::Autoplay driver(*session, ao);

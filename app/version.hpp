@@ -1,4 +1,5 @@
 #pragma once
+// The version is the project's own, set once in the top CMakeLists.txt.
 namespace app {
-inline constexpr const char* kVersion = "0.1.0";
+inline constexpr const char* kVersion = KERBSIDE_VERSION;
 }

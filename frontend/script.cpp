@@ -33,12 +33,12 @@ std::optional<std::vector<ScriptStep>> parse_script(const std::string& text, std
   for (const std::string& item : split(text, ';')) {
     if (item.empty()) continue;
     const std::size_t c1 = item.find(':');
-    if (c1 == std::string::npos) return fail(item, "expected FRAME:ACTION");
+    if (c1 == std::string::npos) return fail(item, "expected TICK:ACTION");
     ScriptStep step;
-    const std::string frame = item.substr(0, c1);
-    const auto r = std::from_chars(frame.data(), frame.data() + frame.size(), step.frame);
-    if (r.ec != std::errc() || r.ptr != frame.data() + frame.size() || step.frame < 0)
-      return fail(item, "the frame is not a whole number >= 0");
+    const std::string tick = item.substr(0, c1);
+    const auto r = std::from_chars(tick.data(), tick.data() + tick.size(), step.tick);
+    if (r.ec != std::errc() || r.ptr != tick.data() + tick.size() || step.tick < 0)
+      return fail(item, "the tick is not a whole number >= 0");
     const std::size_t c2 = item.find(':', c1 + 1);
     const std::string action =
         item.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
@@ -69,7 +69,7 @@ std::optional<std::vector<ScriptStep>> parse_script(const std::string& text, std
     steps.push_back(step);
   }
   std::stable_sort(steps.begin(), steps.end(),
-                   [](const ScriptStep& a, const ScriptStep& b) { return a.frame < b.frame; });
+                   [](const ScriptStep& a, const ScriptStep& b) { return a.tick < b.tick; });
   return steps;
 }
 

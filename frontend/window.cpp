@@ -15,11 +15,13 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <GLES3/gl3.h>
 
 #include "engine/core/runtime.hpp"
+#include "engine/core/tick_clock.hpp"
 #include "engine/ui/ui.hpp"
 #include "frontend/animation.hpp"
 #include "frontend/assets.hpp"
@@ -90,8 +92,11 @@ class Window {
   void handle_events();
   void on_key(const SDL_KeyboardEvent& e, bool down);
   void on_pointer(int id, engine::PointerEvent::Kind kind, glm::vec2 window_point);
-  void apply_script(int frame);
+  void apply_script(int tick);
+  void before_tick();
+  void after_tick();
   void feed_drive(double dt);
+  void pace();
   void render(bool take_screenshot);
   bool screenshot_failed_ = false;
   glm::vec2 drawable() const;
@@ -120,6 +125,14 @@ class Window {
   };
   std::unique_ptr<Gpu> gpu_;
   int frame_ = 0;
+  // The game's logic: fixed ticks of real time, counted from 0.
+  engine::TickClock ticks_;
+  int tick_ = 0;
+  // How display frames are paced: the swap waits for the display (vsync),
+  // the loop sleeps to the display's rate (capped), or neither.
+  enum class Pacing { Vsync, Capped, Uncapped } pacing_ = Pacing::Uncapped;
+  double cap_hz_ = 60.0;
+  Clock::time_point next_frame_{};
   bool has_focus_ = false;
   std::unique_ptr<UiBatch> ui_;
   DrawList draw_list_;
@@ -205,7 +218,25 @@ bool Window::open(std::string* error) {
     if (error) *error = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
     return false;
   }
-  SDL_GL_SetSwapInterval(opt_.vsync && opt_.screenshot.empty() ? 1 : 0);
+  // A screenshot run draws as fast as it can; so does one asked to.
+  const bool free_running = !opt_.screenshot.empty() || opt_.uncapped;
+  SDL_DisplayMode mode{};
+  const bool has_rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0;
+  cap_hz_ = opt_.frame_rate > 0.0 ? opt_.frame_rate : has_rate ? mode.refresh_rate : 60.0;
+  if (free_running) {
+    SDL_GL_SetSwapInterval(0);
+    pacing_ = Pacing::Uncapped;
+  } else if (opt_.vsync && opt_.frame_rate <= 0.0 && SDL_GL_SetSwapInterval(1) == 0) {
+    pacing_ = Pacing::Vsync;
+  } else {
+    // No vsync to be had (or not wanted): sleep to the display's rate rather
+    // than spin the processor drawing frames nobody sees.
+    if (opt_.vsync && opt_.frame_rate <= 0.0)
+      std::fprintf(stderr, "frontend: no vsync here (%s); drawing at most %.0f frames a second\n",
+                   SDL_GetError(), cap_hz_);
+    SDL_GL_SetSwapInterval(0);
+    pacing_ = Pacing::Capped;
+  }
 
   const std::string assets = find_assets_dir(opt_.assets_dir);
   std::string font_error;
@@ -405,8 +436,8 @@ void Window::handle_events() {
   }
 }
 
-void Window::apply_script(int frame) {
-  while (script_next_ < script_.size() && script_[script_next_].frame <= frame) {
+void Window::apply_script(int tick) {
+  while (script_next_ < script_.size() && script_[script_next_].tick <= tick) {
     const ScriptStep& s = script_[script_next_++];
     switch (s.kind) {
       case ScriptStep::Kind::Tap:
@@ -524,6 +555,8 @@ void Window::feed_drive(double dt) {
   } else {
     tilt_ = key_steer_;
   }
+  // The automated driver's hands are on the wheel: the devices keep off it.
+  if (opt_.driver_drives) return;
   rt_.input().set_tilt(tilt_);
 
   if (script_drive_) {
@@ -531,6 +564,41 @@ void Window::feed_drive(double dt) {
   } else {
     rt_.input().set_drive(combine_drive(keys_, key_steer_, pad_, on_screen_.axes()));
   }
+}
+
+void Window::before_tick() {
+  apply_script(tick_);
+  if (opt_.before_tick) opt_.before_tick(rt_, tick_);
+  feed_drive(engine::TickClock::kTick);
+}
+
+void Window::after_tick() {
+  ++tick_;
+  if (rt_.application().quit_requested()) quit_ = true;
+  if (scene() != last_scene_) {
+    last_scene_ = scene();
+    animation_.clear();
+    gpu_->minimap.clear();
+    audio_.scene_changed();
+    bus_.reset();
+    bus_speed_ = -1.0f;
+    on_screen_.release_all();
+    ui_pointers_.clear();
+  }
+  track_bus(rt_.unscaled_delta_time());
+  if (scene()) animation_.update(*scene(), rt_.delta_time());
+}
+
+void Window::pace() {
+  if (pacing_ != Pacing::Capped) return;
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap_hz_));
+  next_frame_ += period;
+  const auto now = Clock::now();
+  // Behind by more than a frame (a slow frame, a stall): start afresh
+  // instead of rushing the next ones out.
+  if (next_frame_ + period < now) next_frame_ = now;
+  std::this_thread::sleep_until(next_frame_);
 }
 
 void Window::render(bool take_screenshot) {
@@ -605,35 +673,27 @@ int Window::run() {
   int frame = 0;
   auto measure_from = last;
   int measured_frames = 0;
+  next_frame_ = last;
 
   while (!quit_) {
     const auto now = Clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;
-    // A slow frame slows the game's clock instead of making it jump.
-    dt = std::min(dt, engine::Runtime::kMaxFrameTime);
     if (step > 0.0) dt = step;
 
     handle_events();
-    apply_script(frame);
-    if (opt_.before_frame) opt_.before_frame(rt_, frame);
-    feed_drive(dt);
-    rt_.step(dt);
-    if (rt_.application().quit_requested()) quit_ = true;
-
-    if (scene() != last_scene_) {
-      last_scene_ = scene();
-      animation_.clear();
-      gpu_->minimap.clear();
-      audio_.scene_changed();
-      bus_.reset();
-      bus_speed_ = -1.0f;
-      on_screen_.release_all();
-      ui_pointers_.clear();
-    }
-    track_bus(rt_.unscaled_delta_time());
+    // The game's logic in fixed ticks; the tick clock caps a stall.
+    engine::run_ticks(
+        rt_, ticks_, dt,
+        [this] {
+          before_tick();
+          return true;
+        },
+        [this] {
+          after_tick();
+          return !quit_;
+        });
     update_controls_mode();
-    if (scene()) animation_.update(*scene(), rt_.delta_time());
     Listener listener;
     if (scene()) {
       const View v = choose_view(*scene(), 1.0f);
@@ -653,19 +713,28 @@ int Window::run() {
     if (frame == 30) measure_from = Clock::now();
     if (frame > 30) ++measured_frames;
     if (last_frame) break;
+    pace();
   }
   if (screenshot_failed_) return 1;
 
   if (opt_.stats || std::getenv("KERBSIDE_WINDOW_STATS")) {
     const double secs = std::chrono::duration<double>(Clock::now() - measure_from).count();
+    char pacing[64];
+    if (pacing_ == Pacing::Vsync)
+      std::snprintf(pacing, sizeof pacing, "vsync");
+    else if (pacing_ == Pacing::Capped)
+      std::snprintf(pacing, sizeof pacing, "capped at %.0f Hz", cap_hz_);
+    else
+      std::snprintf(pacing, sizeof pacing, "uncapped");
     std::printf(
-        "frontend: frames %d, %.1f fps after warm-up, first frame %.0f ms after process start "
-        "(%.0f ms after the window code began, %.0f ms of it opening), %d meshes drawn in %d draw "
-        "calls last frame, "
-        "peak memory %.1f MB\n",
-        frame, measured_frames > 0 && secs > 0 ? measured_frames / secs : 0.0, first_frame_ms,
-        since_open_ms, open_ms, draw_list_.stats.meshes - draw_list_.stats.culled,
-        gpu_->scene.draw_calls(), static_cast<double>(peak_rss_kb()) / 1024.0);
+        "frontend: %d frames drawn (%s), %.1f fps after warm-up; %d game ticks (%.1f s of game "
+        "logic at 60 Hz); first frame %.0f ms after process start (%.0f ms after the window code "
+        "began, %.0f ms of it opening); %d meshes drawn in %d draw calls last frame; peak memory "
+        "%.1f MB\n",
+        frame, pacing, measured_frames > 0 && secs > 0 ? measured_frames / secs : 0.0, tick_,
+        tick_ * engine::TickClock::kTick, first_frame_ms, since_open_ms, open_ms,
+        draw_list_.stats.meshes - draw_list_.stats.culled, gpu_->scene.draw_calls(),
+        static_cast<double>(peak_rss_kb()) / 1024.0);
     std::fflush(stdout);
   }
   return 0;

@@ -1,7 +1,12 @@
 #pragma once
 // The game window: opens an SDL2 window with an OpenGL ES 3.0 context and
-// runs the game in it. Each frame: device input into the engine's input,
-// one runtime step, sound, then the scene and its UI drawn.
+// runs the game in it. The game's logic runs in fixed ticks of 1/60 s of real
+// time (engine::TickClock), so it plays the same on every display and as a
+// headless run does; each display frame: events, then for every tick due
+// device input into the engine's input and one runtime step, then sound, then
+// the scene and its UI drawn once. With vsync the swap paces the frames;
+// without it (refused, or off) drawing is capped at the display's refresh
+// rate.
 //
 // Controls: arrows or WASD drive (down brakes, and backs up from a stop),
 // space is the handbrake, E or Enter taps the door button ("OpenDoor"), L or
@@ -34,27 +39,37 @@ struct WindowOptions {
   // On-screen driving controls even on a desktop.
   bool mobile = false;
   bool vsync = true;
+  // Draws as fast as it can: no vsync, no cap (for measuring).
+  bool uncapped = false;
+  // Draws at most this many frames a second instead of at the display's
+  // refresh rate, vsync off (0: the display's rate).
+  double frame_rate = 0.0;
   bool mute = false;
 
   // Renders `frames` frames, writes the last one to this PNG and returns.
   std::string screenshot;
   // Frames to run before returning (0: until the player quits).
   int frames = 0;
-  // Seconds of game time per frame; 0 means real time, except that a
-  // screenshot run steps 1/60 s per frame so its picture is reproducible.
+  // Seconds of real time each display frame counts for; 0 means the clock's,
+  // except that a screenshot run counts 1/60 s (one tick) per frame so its
+  // picture is reproducible.
   double fixed_step = 0.0;
 
-  // Scripted input, for screenshots and tests: "FRAME:ACTION[:ARG];...", e.g.
+  // Scripted input, for screenshots and tests: "TICK:ACTION[:ARG];...", e.g.
   // "10:tap:Play;40:drive:0,1,0;200:drive:0,0,1;230:back;250:click:640,360".
   std::string script;
-  // Called before every frame's step with the frame number (an automated
-  // driver can drive through the runtime's input here).
-  std::function<void(engine::Runtime&, int frame)> before_frame;
+  // Called before every tick's step with the tick's number, from 0 (an
+  // automated driver can drive through the runtime's input here).
+  std::function<void(engine::Runtime&, int tick)> before_tick;
+  // An automated driver holds the drive axes: the keyboard, gamepad, tilt
+  // and on-screen controls leave them alone.
+  bool driver_drives = false;
 
   // Where sounds and fonts are; empty finds the shipped assets folder.
   std::string assets_dir;
-  // Prints frame rate, start-up time and peak memory when the loop ends
-  // (so does the environment variable KERBSIDE_WINDOW_STATS).
+  // Prints what was drawn when the loop ends: frames drawn and ticks run,
+  // the frame rate and how it was paced, start-up time and peak memory (so
+  // does the environment variable KERBSIDE_WINDOW_STATS).
   bool stats = false;
   // The HUD button tapped when the window loses focus during play.
   std::string pause_button = "Pause";

@@ -14,6 +14,7 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
   scenes::AutoplayOptions options;
   options.levels = levels;
   scenes::Autoplay driver(session, options);
+  driver.unlock_listed_levels();
   // Rare enough that the driver gets on with its levels between taps.
   MonkeyHand::Habits habits;
   habits.tap = 1.0 / 400.0;

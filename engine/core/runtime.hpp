@@ -89,6 +89,8 @@ class Runtime {
   void set_time_scale(double scale) { time_scale_ = scale < 0.0 ? 0.0 : scale; }
   std::uint64_t frame_count() const { return frame_count_; }
   double fixed_delta_time() const { return kFixedStep; }
+  // Scaled time not yet taken by a fixed step, carried to the next frame.
+  double fixed_carried() const { return fixed_accumulator_; }
 
   // --- facilities ------------------------------------------------------------
   Log& log() { return log_; }

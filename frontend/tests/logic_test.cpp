@@ -197,7 +197,7 @@ TEST(Script, ParsesEveryActionAndRejectsBadSteps) {
       "40:drive:0.5,1,0;10:tap:Play;12:back;;30:click:640,360;31:key:door", &error);
   ASSERT_TRUE(steps) << error;
   ASSERT_EQ(steps->size(), 5u);
-  EXPECT_EQ((*steps)[0].frame, 10);
+  EXPECT_EQ((*steps)[0].tick, 10);
   EXPECT_EQ((*steps)[0].name, "Play");
   EXPECT_EQ((*steps)[1].kind, frontend::ScriptStep::Kind::Back);
   EXPECT_EQ((*steps)[2].point, glm::vec2(640, 360));

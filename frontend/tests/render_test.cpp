@@ -89,9 +89,10 @@ class RenderTest : public ::testing::Test {
     o.screenshot = shot_path(name);
     o.frames = frames;
     o.mute = true;
-    o.before_frame = std::move(before);
+    o.before_tick = std::move(before);
     o.script = script;
     o.mobile = mobile;
+    if (configure_) configure_(o);
     std::filesystem::remove(o.screenshot);
     const int code = frontend::run_window(o);
     Shot s;
@@ -112,6 +113,8 @@ class RenderTest : public ::testing::Test {
   }
   std::unique_ptr<engine::Runtime> runtime_;
   bool skipped_ = false;
+  // Changes to the window's options for the next render.
+  std::function<void(frontend::WindowOptions&)> configure_;
 };
 
 #define SKIP_WITHOUT_DISPLAY() \
@@ -250,6 +253,58 @@ TEST_F(RenderTest, MouseClickKeysAndTapsReachTheGame) {
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->backs, 1);
   EXPECT_FLOAT_EQ(probe->max_throttle, 1.0f);
+}
+
+// What every Update of the game sees of the drive axes.
+class DriveProbe : public engine::Component {
+ public:
+  void Update() override { seen.push_back(engine::input().drive()); }
+  std::vector<engine::DriveAxes> seen;
+};
+
+TEST_F(RenderTest, TheDriversHandsOnTheWheelAreNotUndoneByTheKeyboard) {
+  // The driver sets its axes before every tick; the keyboard, idle or not,
+  // must leave them alone. Each frame counts 1/30 s: two ticks a frame.
+  struct Case {
+    bool driver_drives;
+    bool driver_seen;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.driver_drives ? "the driver drives" : "the devices drive");
+    DriveProbe* probe = nullptr;
+    int befores = 0;
+    auto before = [&](engine::Runtime& rt, int tick) {
+      EXPECT_EQ(tick, befores++);
+      if (tick == 1) probe = &rt.scene()->find("Main Camera")->add_component<DriveProbe>();
+      engine::DriveAxes hands;
+      hands.throttle = 0.7f;
+      hands.steer = -0.4f;
+      rt.input().set_drive(hands);
+      if (tick == 4) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_DOWN;  // a key pressed and then let go
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+      }
+    };
+    configure_ = [&](frontend::WindowOptions& o) {
+      o.driver_drives = c.driver_drives;
+      o.fixed_step = 2.0 / 60.0;
+    };
+    render(
+        "driver", [](engine::Scene& sc) { fixture::street(sc, false); }, 6, before);
+    configure_ = nullptr;
+    SKIP_WITHOUT_DISPLAY();
+    EXPECT_EQ(befores, 12) << "six frames of two ticks each";
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->seen.size(), 11u) << "ticks 1 to 11";
+    for (const engine::DriveAxes& d : probe->seen) {
+      EXPECT_EQ(d.throttle == 0.7f && d.steer == -0.4f, c.driver_seen);
+      EXPECT_EQ(d.brake, 0.0f);
+    }
+  }
 }
 
 // A round minimap in the bottom-left corner following the bus, with a red

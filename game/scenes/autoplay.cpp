@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/tick_clock.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/bus/bus_controller.hpp"
@@ -15,6 +16,7 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/pilot.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_progress.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
 namespace scenes {
@@ -85,10 +87,12 @@ struct Autoplay::Impl {
 
   Session& session;
   engine::Runtime& rt;
+  engine::TickClock ticks;
   const content::Content& c;
   AutoplayOptions options;
   AutoplayResult& result;
   double start_time = 0.0;
+  std::chrono::steady_clock::time_point first_act;
   content::RoadGraph graph;
   Pilot pilot;
 
@@ -737,43 +741,48 @@ bool Autoplay::act() {
     d.finished = true;
     return false;
   }
+  // Real time from the first look on, for a loop that steps the runtime
+  // itself (the window) as much as for run().
+  const auto now = std::chrono::steady_clock::now();
+  if (result_.frames == 0) d.first_act = now;
   d.frame();
   ++result_.frames;
   result_.game_seconds = d.rt.unscaled_time() - d.start_time;
+  result_.wall_seconds = std::chrono::duration<double>(now - d.first_act).count();
   return !d.finished;
 }
 
 bool Autoplay::step() {
   Impl& d = *impl_;
-  if (!act()) return false;
-  d.rt.step(1.0 / d.options.fps);
+  if (d.finished) return false;
+  // One display frame of 1/fps s, run in the game's fixed ticks as the window
+  // runs it: the driver looks and acts before every tick.
+  engine::run_ticks(d.rt, d.ticks, 1.0 / d.options.fps, [this] { return act(); });
   result_.game_seconds = d.rt.unscaled_time() - d.start_time;
   return !d.finished;
 }
 
+void Autoplay::unlock_listed_levels() {
+  Impl& d = *impl_;
+  if (d.options.levels.empty()) return;
+  engine::PrefsStore& p = d.rt.prefs();
+  const int highest = d.options.levels.back();
+  if (saved_progress::IsLevelUnlocked(p.get_int(saved_progress::kLevelLocked), highest)) return;
+  // The menu's first start resets the unlocks: let it run first.
+  if (p.get_int(saved_progress::kFirstRunMarker) == 0) d.rt.step(engine::TickClock::kTick);
+  saved_progress::UnlockThrough(p, highest);
+  if (d.options.progress)
+    std::fprintf(d.options.progress, "autoplay: levels 1 to %d unlocked for this run\n",
+                 highest + 1);
+  // The menu reads the unlocks when it starts.
+  d.rt.load_scene(kMenuScene);
+}
+
 AutoplayResult Autoplay::run() {
   Impl& d = *impl_;
-  // Unlock what the run starts with, as a player who got that far would have.
-  if (!d.options.levels.empty() && d.options.levels.front() > 0) {
-    engine::PrefsStore& p = d.rt.prefs();
-    if (p.get_int("LevelLocked") < d.options.levels.front()) {
-      if (p.get_int("IAmRunningFirstTime") == 0) {
-        // The menu's first start would reset the unlocks: let it run first.
-        d.rt.step(1.0 / d.options.fps);
-      }
-      p.set_int("LevelLocked", d.options.levels.front());
-      if (d.options.progress)
-        std::fprintf(d.options.progress, "autoplay: levels 1 to %d unlocked for this run\n",
-                     d.options.levels.front() + 1);
-      // The menu reads the unlocks when it starts.
-      d.rt.load_scene(kMenuScene);
-    }
-  }
-  const auto t0 = std::chrono::steady_clock::now();
+  unlock_listed_levels();
   while (step()) {
   }
-  result_.wall_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (d.options.progress) {
     std::fprintf(d.options.progress, "%s\n",
                  summary_line(result_, d.options.levels.size()).c_str());

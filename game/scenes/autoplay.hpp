@@ -16,7 +16,9 @@ namespace scenes {
 
 struct AutoplayOptions {
   std::vector<int> levels;  // 0-based, rising
-  double fps = 60.0;        // frames per second of game time
+  // Display frames per second the run pretends to draw. The game's logic
+  // runs in ticks of 1/60 s whatever it is, so a run plays the same at any.
+  double fps = 60.0;
   // Game seconds one level may take before the driver gives up on it (the
   // level's own clock normally ends it much earlier).
   double max_level_seconds = 1500.0;
@@ -55,12 +57,19 @@ class Autoplay {
  public:
   Autoplay(Session& session, AutoplayOptions options);
   ~Autoplay();
-  // Plays the whole run (the session must have been started).
+  // Plays the whole run (the session must have been started); unlocks the
+  // listed levels first.
   AutoplayResult run();
-  // One frame: look, decide, act, step the runtime. False once finished.
+  // Has every listed level playable, as for a player who got that far, with
+  // the game's own unlock rule; reopens the menu when it unlocked anything.
+  // Call it once the session has started, before the first step or act.
+  void unlock_listed_levels();
+  // One display frame: for every tick it holds, look, decide, act and step
+  // the runtime. False once finished.
   bool step();
-  // Only look, decide and act (taps and drive axes for the coming frame),
-  // for a loop that steps the runtime itself (the window). False once finished.
+  // Only look, decide and act (taps and drive axes for the coming tick), for
+  // a loop that steps the runtime itself (the window), before every tick.
+  // False once finished.
   bool act();
   const AutoplayResult& result() const { return result_; }
 

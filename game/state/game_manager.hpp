@@ -11,6 +11,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/ref.hpp"
+#include "game/state/saved_progress.hpp"
 
 class GameManager {
  public:
@@ -26,7 +27,7 @@ class GameManager {
   static void ResetToInitialValues();
 
   // Number of levels; valid level indices are 0 .. totalMissions - 1.
-  std::int32_t totalMissions = 15;
+  std::int32_t totalMissions = saved_progress::kLevelCount;
   // Fare of the route just completed, for the mission complete dialog.
   std::int32_t mission_reward = 0;
   // Time text for the mission complete dialog; nothing assigns it.

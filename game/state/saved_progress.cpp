@@ -1,5 +1,7 @@
 #include "game/state/saved_progress.hpp"
 
+#include <algorithm>
+
 namespace saved_progress {
 
 std::string BusName(int garage_index) {
@@ -22,6 +24,13 @@ bool UnlockAfter(engine::PrefsStore& prefs, std::int32_t finished) {
   const std::int32_t unlocked = prefs.get_int(kLevelLocked);
   if (finished >= kLevelCount || finished < unlocked) return false;
   prefs.set_int(kLevelLocked, engine::saturating_add(unlocked, 1));
+  return true;
+}
+
+bool UnlockThrough(engine::PrefsStore& prefs, std::int32_t level) {
+  level = std::min(level, kLevelCount - 1);
+  if (IsLevelUnlocked(prefs.get_int(kLevelLocked), level) || level < 0) return false;
+  prefs.set_int(kLevelLocked, level);
   return true;
 }
 

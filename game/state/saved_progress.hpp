@@ -8,12 +8,14 @@
 #include <string>
 
 #include "engine/core/prefs_store.hpp"
+#include "game/content/content.hpp"
 
 namespace saved_progress {
 
 // The player's coin balance.
 inline constexpr const char* kUserEarning = "UserEarning";
-// 0-based index of the highest unlocked level; 15 once the last is finished.
+// 0-based index of the highest unlocked level; kLevelCount once the last is
+// finished.
 inline constexpr const char* kLevelLocked = "LevelLocked";
 // Garage index of the bus last confirmed in the garage.
 inline constexpr const char* kSelectedBus = "SelectedBus";
@@ -30,8 +32,9 @@ inline constexpr const char* kRepairBus = "repairbus";
 
 // Coins at the first run and the least the menu ever shows.
 inline constexpr std::int32_t kCoinFloor = 1000;
-// Levels the game has; the unlock counter never goes past this value.
-inline constexpr std::int32_t kLevelCount = 15;
+// Levels the game has (the content holds one file each); the unlock counter
+// never goes past this value.
+inline constexpr std::int32_t kLevelCount = content::kLevelCount;
 // Buses in the garage.
 inline constexpr int kBusCount = 6;
 
@@ -51,6 +54,12 @@ bool ApplyCoinFloor(engine::PrefsStore& prefs);
 // one if it was the newest unlocked level. Replays unlock nothing, and the
 // counter stops at kLevelCount. Returns whether it wrote.
 bool UnlockAfter(engine::PrefsStore& prefs, std::int32_t finished);
+
+// Makes every level up to 0-based index `level` playable, as for a player who
+// got that far (a run of the automated driver that starts later in the
+// game). Never locks a level; an index past the last counts as the last.
+// Returns whether it wrote.
+bool UnlockThrough(engine::PrefsStore& prefs, std::int32_t level);
 
 // Whether a level index may be played under a stored unlock counter.
 bool IsLevelUnlocked(std::int32_t level_locked, std::int32_t level);

@@ -1,6 +1,7 @@
 // The whole game, played headless by the automated driver from the menu.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,15 @@ class EndToEnd : public testing::Test {
   }
 
   static scenes::AutoplayResult play(scenes::Session& s, int first, int last) {
+    std::vector<int> levels;
+    for (int i = first; i <= last; ++i) levels.push_back(i);
+    return play_levels(s, levels);
+  }
+  static scenes::AutoplayResult play_levels(scenes::Session& s, std::vector<int> levels,
+                                            double fps = 60.0) {
     scenes::AutoplayOptions a;
-    for (int i = first; i <= last; ++i) a.levels.push_back(i);
+    a.levels = std::move(levels);
+    a.fps = fps;
     s.start();
     scenes::Autoplay driver(s, a);
     return driver.run();
@@ -155,6 +163,38 @@ TEST_F(EndToEnd, SameSeedSameRun) {
   for (std::size_t i = 0; i < runs[0].levels.size(); ++i) {
     EXPECT_EQ(scenes::progress_line(runs[0].levels[i]), scenes::progress_line(runs[1].levels[i]));
   }
+}
+
+TEST_F(EndToEnd, EveryDisplayRatePlaysTheSameRun) {
+  // The game's logic ticks at 60 Hz whatever the display draws: the same
+  // drive ends with the same fuel, clock and ticks at 30 and at 180 frames.
+  scenes::AutoplayResult runs[4];
+  const double rates[4] = {30.0, 60.0, 120.0, 180.0};
+  for (int i = 0; i < 4; ++i) {
+    auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 1);
+    ASSERT_TRUE(s);
+    runs[i] = play_levels(*s, {3}, rates[i]);
+    ASSERT_TRUE(runs[i].all_completed(1))
+        << rates[i] << " fps: " << scenes::summary_line(runs[i], 1);
+  }
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(std::to_string(rates[i]) + " fps against 30");
+    EXPECT_EQ(runs[i].frames, runs[0].frames);
+    EXPECT_EQ(runs[i].refuels, runs[0].refuels);
+    EXPECT_FLOAT_EQ(runs[i].levels[0].fuel, runs[0].levels[0].fuel);
+    EXPECT_EQ(scenes::progress_line(runs[i].levels[0]), scenes::progress_line(runs[0].levels[0]));
+  }
+}
+
+TEST_F(EndToEnd, AListWithGapsPlaysEveryListedLevel) {
+  // "3,5": the run starts with the levels up to the last listed one open.
+  auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 7);
+  ASSERT_TRUE(s);
+  const auto r = play_levels(*s, {2, 4});
+  ASSERT_TRUE(r.all_completed(2)) << scenes::summary_line(r, 2);
+  EXPECT_EQ(r.levels[0].level, 2);
+  EXPECT_EQ(r.levels[1].level, 4);
+  EXPECT_EQ(s->runtime().prefs().get_int("LevelLocked"), 5);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -126,6 +127,28 @@ TEST(SavedProgress, LevelsUpToTheCounterArePlayable) {
   for (const Case& c : cases) {
     EXPECT_EQ(saved_progress::IsLevelUnlocked(c.level_locked, c.level), c.playable)
         << c.level_locked << " " << c.level;
+  }
+}
+
+TEST(SavedProgress, ARunThatStartsLaterUnlocksThroughItsLevelAndNeverRelocks) {
+  struct Case {
+    std::int32_t level_locked;
+    std::int32_t through;
+    std::int32_t after;
+  };
+  const Case cases[] = {
+      {0, 6, 6},   {2, 4, 4},    {9, 4, 9},  // more unlocked already: left alone
+      {0, 0, 0},   {-3, 0, -3},              // level 1 is always open
+      {0, 14, 14}, {15, 14, 15}, {0, 40, 14}, {0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level_locked) + " through " + std::to_string(c.through));
+    engine::MemoryPrefs prefs;
+    prefs.set_int(saved_progress::kLevelLocked, c.level_locked);
+    EXPECT_EQ(saved_progress::UnlockThrough(prefs, c.through), c.after != c.level_locked);
+    EXPECT_EQ(prefs.get_int(saved_progress::kLevelLocked), c.after);
+    for (std::int32_t l = 0; l <= std::min(c.through, saved_progress::kLevelCount - 1); ++l)
+      EXPECT_TRUE(saved_progress::IsLevelUnlocked(c.after, l)) << l;
   }
 }
 
