@@ -412,6 +412,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   auto& back_key = scene.create("BackKeyPause").add_component<BackKeyPause>();
   back_key.controller = &gc;
   back_key.pauseDialog = &pause;
+  back_key.over.push_back(settings_root);
 
   // The large map over the whole screen, fitted to the city's extent.
   auto& city_bounds = scene.create("CityBounds");

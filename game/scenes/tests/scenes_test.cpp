@@ -198,6 +198,32 @@ TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
   frames(1);
   EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
 
+  // The key that paused resumes: back, or the pause key; a dialog opened
+  // from the pause dialog is closed first.
+  for (const bool with_back : {true, false}) {
+    SCOPED_TRACE(with_back ? "back key" : "pause key");
+    auto press = [&] {
+      if (with_back)
+        rt().input().press_back();
+      else
+        rt().input().press_key("pause");
+      frames(1);
+    };
+    press();
+    ASSERT_TRUE(pause->active_self());
+    tap("Controls");
+    frames(1);
+    GameObject* controls = find("SettingsDialog");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->active_in_hierarchy());
+    press();
+    EXPECT_FALSE(controls->active_in_hierarchy());
+    EXPECT_TRUE(pause->active_self());
+    press();
+    EXPECT_FALSE(pause->active_self());
+    EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  }
+
   auto* icon = find("HeadLightsIcon")->get_component<engine::Image>();
   const glm::vec4 off = icon->color;
   tap("HeadLights");
