@@ -6,9 +6,9 @@
 #include <vector>
 
 #ifdef KERBSIDE_HAS_SCENES
+#include "driver/autoplay.hpp"
 #include "engine/prefs/prefs_path.hpp"
 #include "game/mission/game_controller.hpp"
-#include "game/scenes/autoplay.hpp"
 #include "game/scenes/session.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
@@ -133,13 +133,13 @@ int play_in_window(const Options& options) {
   w.frame_rate = options.fps.value_or(0.0);
   w.mobile = options.mobile;
   w.fullscreen = options.fullscreen;
-  std::unique_ptr<scenes::Autoplay> driver;
+  std::unique_ptr<driver::Autoplay> driver;
   if (!options.until.empty() && !options.autoplay.empty()) {
     // Play up to the asked-for state without a window (at most an hour of
     // game time), then show what it looks like.
-    scenes::AutoplayOptions ao;
+    driver::AutoplayOptions ao;
     ao.levels = options.autoplay;
-    scenes::Autoplay headless_driver(*session, ao);
+    driver::Autoplay headless_driver(*session, ao);
     headless_driver.unlock_listed_levels();
     bool got_there = false;
     for (long f = 0; f < 60L * 3600 && !got_there; ++f) {
@@ -153,10 +153,10 @@ int play_in_window(const Options& options) {
     rt.input().set_drive({});  // the driver's hands come off the wheel
   } else if (!options.autoplay.empty()) {
     // With --autoplay the driver plays in the window, as it does headless.
-    scenes::AutoplayOptions ao;
+    driver::AutoplayOptions ao;
     ao.levels = options.autoplay;
     ao.progress = stdout;
-    driver = std::make_unique<scenes::Autoplay>(*session, ao);
+    driver = std::make_unique<driver::Autoplay>(*session, ao);
     driver->unlock_listed_levels();
     w.driver_drives = true;
     w.before_tick = [&driver](engine::Runtime& rt, int) {
@@ -169,7 +169,7 @@ int play_in_window(const Options& options) {
     return kNoWindow;
   }
   if (driver) {
-    std::printf("%s\n", scenes::summary_line(driver->result(), options.autoplay.size()).c_str());
+    std::printf("%s\n", driver::summary_line(driver->result(), options.autoplay.size()).c_str());
     return with_progress_saved(*session,
                                driver->result().all_completed(options.autoplay.size()) ? 0 : 1);
   }
@@ -214,14 +214,14 @@ int play_headless(const Options& options) {
     return 1;
 #endif
   }
-  scenes::AutoplayOptions ao;
+  driver::AutoplayOptions ao;
   ao.levels = options.autoplay;
   if (ao.levels.empty())
     for (int i = 0; i < saved_progress::kLevelCount; ++i) ao.levels.push_back(i);
   ao.fps = options.fps.value_or(60.0);
   ao.progress = stdout;
   session->start();
-  scenes::Autoplay driver(*session, ao);
+  driver::Autoplay driver(*session, ao);
   const auto result = driver.run();
   return with_progress_saved(*session, result.all_completed(ao.levels.size()) ? 0 : 1);
 #else

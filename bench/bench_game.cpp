@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "driver/autoplay.hpp"
 #include "game/content/loader.hpp"
-#include "game/scenes/autoplay.hpp"
 #include "game/scenes/session.hpp"
 
 namespace {
@@ -33,9 +33,9 @@ void play(benchmark::State& state, std::vector<int> levels) {
       return;
     }
     session->start();
-    scenes::AutoplayOptions a;
+    driver::AutoplayOptions a;
     a.levels = levels;
-    scenes::Autoplay driver(*session, a);
+    driver::Autoplay driver(*session, a);
     const auto r = driver.run();
     game += r.game_seconds;
     wall += r.wall_seconds;

@@ -1,10 +1,11 @@
-#include "game/scenes/autoplay.hpp"
+#include "driver/autoplay.hpp"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/pilot.hpp"
 #include "engine/core/tick_clock.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
@@ -14,12 +15,11 @@
 #include "game/mission/mission_handler.hpp"
 #include "game/scenery/traffic_light_system.hpp"
 #include "game/scenes/game_scenes.hpp"
-#include "game/scenes/pilot.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
-namespace scenes {
+namespace driver {
 
 bool AutoplayResult::all_completed(std::size_t wanted) const {
   if (levels.size() != wanted) return false;
@@ -74,7 +74,7 @@ bool shown(const Ref<GameObject>& o) {
 }  // namespace
 
 struct Autoplay::Impl {
-  Impl(Session& s, AutoplayOptions o, AutoplayResult& r)
+  Impl(scenes::Session& s, AutoplayOptions o, AutoplayResult& r)
       : session(s),
         rt(s.runtime()),
         c(s.content()),
@@ -85,7 +85,7 @@ struct Autoplay::Impl {
     pilot.lights = [this](int node, glm::vec2 dir) { return light_at(node, dir); };
   }
 
-  Session& session;
+  scenes::Session& session;
   engine::Runtime& rt;
   engine::TickClock ticks;
   const content::Content& c;
@@ -216,7 +216,7 @@ struct Autoplay::Impl {
 
   bool in_menu() const {
     const std::string& n = rt.active_scene_name();
-    return n == kMenuScene || n == kMenuAlias;
+    return n == scenes::kMenuScene || n == scenes::kMenuAlias;
   }
 
   // --- the menu ----------------------------------------------------------------
@@ -723,13 +723,13 @@ struct Autoplay::Impl {
     if (rt.scene_load_pending()) return;
     if (in_menu()) {
       if (next < options.levels.size()) menu_step();
-    } else if (rt.active_scene_name() == kGameplayScene) {
+    } else if (rt.active_scene_name() == scenes::kGameplayScene) {
       gameplay_step();
     }
   }
 };
 
-Autoplay::Autoplay(Session& session, AutoplayOptions options)
+Autoplay::Autoplay(scenes::Session& session, AutoplayOptions options)
     : impl_(std::make_unique<Impl>(session, std::move(options), result_)) {}
 
 Autoplay::~Autoplay() = default;
@@ -775,7 +775,7 @@ void Autoplay::unlock_listed_levels() {
     std::fprintf(d.options.progress, "autoplay: levels 1 to %d unlocked for this run\n",
                  highest + 1);
   // The menu reads the unlocks when it starts.
-  d.rt.load_scene(kMenuScene);
+  d.rt.load_scene(scenes::kMenuScene);
 }
 
 AutoplayResult Autoplay::run() {
@@ -791,4 +791,4 @@ AutoplayResult Autoplay::run() {
   return result_;
 }
 
-}  // namespace scenes
+}  // namespace driver

@@ -12,7 +12,7 @@
 
 #include "game/scenes/session.hpp"
 
-namespace scenes {
+namespace driver {
 
 struct AutoplayOptions {
   std::vector<int> levels;  // 0-based, rising
@@ -55,7 +55,7 @@ struct AutoplayResult {
 
 class Autoplay {
  public:
-  Autoplay(Session& session, AutoplayOptions options);
+  Autoplay(scenes::Session& session, AutoplayOptions options);
   ~Autoplay();
   // Plays the whole run (the session must have been started); unlocks the
   // listed levels first.
@@ -84,4 +84,4 @@ std::string summary_line(const AutoplayResult& r, std::size_t wanted);
 // The progress line of a level.
 std::string progress_line(const LevelResult& l);
 
-}  // namespace scenes
+}  // namespace driver

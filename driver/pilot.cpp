@@ -1,4 +1,4 @@
-#include "game/scenes/pilot.hpp"
+#include "driver/pilot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "engine/physics/rigidbody.hpp"
 
-namespace scenes {
+namespace driver {
 
 std::optional<content::RoadGraph::Place> Pilot::place_of(const Vehicle& v) const {
   return graph_->place_for(v.position, v.yaw);
@@ -197,4 +197,4 @@ float free_distance_ahead(engine::PhysicsWorld& physics, const engine::GameObjec
   return free;
 }
 
-}  // namespace scenes
+}  // namespace driver

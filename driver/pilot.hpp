@@ -15,7 +15,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "game/content/road_graph.hpp"
 
-namespace scenes {
+namespace driver {
 
 class Pilot {
  public:
@@ -81,4 +81,4 @@ class Pilot {
 float free_distance_ahead(engine::PhysicsWorld& physics, const engine::GameObject& bus,
                           float bus_length, float look);
 
-}  // namespace scenes
+}  // namespace driver

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/scenes/autoplay.hpp"
+#include "driver/autoplay.hpp"
 #include "game/state/saved_progress.hpp"
 
 namespace soak {
@@ -11,9 +11,9 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
                    unsigned seed, std::ostream& report, RideAlongCounts& counts) {
   counts = {};
   engine::Runtime& rt = session.runtime();
-  scenes::AutoplayOptions options;
+  driver::AutoplayOptions options;
   options.levels = levels;
-  scenes::Autoplay driver(session, options);
+  driver::Autoplay driver(session, options);
   driver.unlock_listed_levels();
   // Rare enough that the driver gets on with its levels between taps.
   MonkeyHand::Habits habits;

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/autoplay.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "game/bus/bus_passanger.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_handler.hpp"
-#include "game/scenes/autoplay.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/scenes/tests/test_session.hpp"
@@ -48,18 +48,18 @@ class EndToEnd : public testing::Test {
     return s;
   }
 
-  static scenes::AutoplayResult play(scenes::Session& s, int first, int last) {
+  static driver::AutoplayResult play(scenes::Session& s, int first, int last) {
     std::vector<int> levels;
     for (int i = first; i <= last; ++i) levels.push_back(i);
     return play_levels(s, levels);
   }
-  static scenes::AutoplayResult play_levels(scenes::Session& s, std::vector<int> levels,
+  static driver::AutoplayResult play_levels(scenes::Session& s, std::vector<int> levels,
                                             double fps = 60.0) {
-    scenes::AutoplayOptions a;
+    driver::AutoplayOptions a;
     a.levels = std::move(levels);
     a.fps = fps;
     s.start();
-    scenes::Autoplay driver(s, a);
+    driver::Autoplay driver(s, a);
     return driver.run();
   }
 };
@@ -69,11 +69,11 @@ TEST_F(EndToEnd, EveryLevelOfflineWithTimeLeft) {
   ASSERT_TRUE(s);
   const auto r = play(*s, 0, 14);
   ASSERT_TRUE(r.all_completed(15))
-      << scenes::summary_line(r, 15) << "\n"
-      << (r.levels.empty() ? "" : scenes::progress_line(r.levels.back()));
+      << driver::summary_line(r, 15) << "\n"
+      << (r.levels.empty() ? "" : driver::progress_line(r.levels.back()));
   int next = 0, menu = 0;
   for (const auto& l : r.levels) {
-    SCOPED_TRACE(scenes::progress_line(l));
+    SCOPED_TRACE(driver::progress_line(l));
     EXPECT_GT(clock_seconds(l.time_left), 0);
     EXPECT_EQ(l.fare, s->content().levels[static_cast<std::size_t>(l.level)].fair);
     next += l.left_by == "Next";
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, OnlineWithAdvertsOnEveryCompletion) {
   auto s = open(scenes::NetworkMode::Online, scenes::AdsMode::Finished, 5);
   ASSERT_TRUE(s);
   const auto r = play(*s, 0, 3);
-  ASSERT_TRUE(r.all_completed(4)) << scenes::summary_line(r, 4);
+  ASSERT_TRUE(r.all_completed(4)) << driver::summary_line(r, 4);
   const engine::Log& log = s->runtime().log();
   // Levels 2 to 4 end in the mission complete dialog, each behind an interstitial.
   EXPECT_EQ(log.count("mission complete--"), 3);
@@ -133,9 +133,9 @@ TEST_F(EndToEnd, TheSummaryCountsADryTanksRefill) {
   s->runtime().step(1.0 / 60.0);
   s->runtime().prefs().set_int("LevelLocked", 1);
   s->runtime().load_scene(scenes::kMenuScene);
-  scenes::AutoplayOptions a;
+  driver::AutoplayOptions a;
   a.levels = {1};
-  scenes::Autoplay driver(*s, a);
+  driver::Autoplay driver(*s, a);
   bool drained = false;
   while (driver.step()) {
     auto* gc = s->runtime().scene()->find_component<GameController>();
@@ -145,14 +145,14 @@ TEST_F(EndToEnd, TheSummaryCountsADryTanksRefill) {
     }
   }
   ASSERT_TRUE(drained);
-  const scenes::AutoplayResult& r = driver.result();
-  ASSERT_TRUE(r.all_completed(1)) << scenes::summary_line(r, 1);
-  EXPECT_EQ(r.refuels, 1) << scenes::summary_line(r, 1);
-  EXPECT_NE(scenes::summary_line(r, 1).find("1 refuels"), std::string::npos);
+  const driver::AutoplayResult& r = driver.result();
+  ASSERT_TRUE(r.all_completed(1)) << driver::summary_line(r, 1);
+  EXPECT_EQ(r.refuels, 1) << driver::summary_line(r, 1);
+  EXPECT_NE(driver::summary_line(r, 1).find("1 refuels"), std::string::npos);
 }
 
 TEST_F(EndToEnd, SameSeedSameRun) {
-  scenes::AutoplayResult runs[2];
+  driver::AutoplayResult runs[2];
   for (auto& run : runs) {
     auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 3);
     ASSERT_TRUE(s);
@@ -161,28 +161,28 @@ TEST_F(EndToEnd, SameSeedSameRun) {
   ASSERT_EQ(runs[0].levels.size(), runs[1].levels.size());
   EXPECT_EQ(runs[0].frames, runs[1].frames);
   for (std::size_t i = 0; i < runs[0].levels.size(); ++i) {
-    EXPECT_EQ(scenes::progress_line(runs[0].levels[i]), scenes::progress_line(runs[1].levels[i]));
+    EXPECT_EQ(driver::progress_line(runs[0].levels[i]), driver::progress_line(runs[1].levels[i]));
   }
 }
 
 TEST_F(EndToEnd, EveryDisplayRatePlaysTheSameRun) {
   // The game's logic ticks at 60 Hz whatever the display draws: the same
   // drive ends with the same fuel, clock and ticks at 30 and at 180 frames.
-  scenes::AutoplayResult runs[4];
+  driver::AutoplayResult runs[4];
   const double rates[4] = {30.0, 60.0, 120.0, 180.0};
   for (int i = 0; i < 4; ++i) {
     auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 1);
     ASSERT_TRUE(s);
     runs[i] = play_levels(*s, {3}, rates[i]);
     ASSERT_TRUE(runs[i].all_completed(1))
-        << rates[i] << " fps: " << scenes::summary_line(runs[i], 1);
+        << rates[i] << " fps: " << driver::summary_line(runs[i], 1);
   }
   for (int i = 1; i < 4; ++i) {
     SCOPED_TRACE(std::to_string(rates[i]) + " fps against 30");
     EXPECT_EQ(runs[i].frames, runs[0].frames);
     EXPECT_EQ(runs[i].refuels, runs[0].refuels);
     EXPECT_FLOAT_EQ(runs[i].levels[0].fuel, runs[0].levels[0].fuel);
-    EXPECT_EQ(scenes::progress_line(runs[i].levels[0]), scenes::progress_line(runs[0].levels[0]));
+    EXPECT_EQ(driver::progress_line(runs[i].levels[0]), driver::progress_line(runs[0].levels[0]));
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(EndToEnd, AListWithGapsPlaysEveryListedLevel) {
   auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 7);
   ASSERT_TRUE(s);
   const auto r = play_levels(*s, {2, 4});
-  ASSERT_TRUE(r.all_completed(2)) << scenes::summary_line(r, 2);
+  ASSERT_TRUE(r.all_completed(2)) << driver::summary_line(r, 2);
   EXPECT_EQ(r.levels[0].level, 2);
   EXPECT_EQ(r.levels[1].level, 4);
   EXPECT_EQ(s->runtime().prefs().get_int("LevelLocked"), 5);

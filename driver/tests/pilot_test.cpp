@@ -1,8 +1,8 @@
 // The driver's hands: what the pilot does with the controls on a plain road.
 #include <gtest/gtest.h>
 
+#include "driver/pilot.hpp"
 #include "game/content/road_graph.hpp"
-#include "game/scenes/pilot.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ content::Roads corner() {
 
 }  // namespace
 
-namespace scenes {
+namespace driver {
 namespace {
 
 TEST(Pilot, ControlsFollowTheRoadAhead) {
@@ -93,4 +93,4 @@ TEST(Pilot, HaltsAtARedLightAndGoesOnGreen) {
 }
 
 }  // namespace
-}  // namespace scenes
+}  // namespace driver

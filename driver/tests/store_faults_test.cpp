@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/autoplay.hpp"
 #include "engine/prefs/sqlite_prefs.hpp"
 #include "engine/prefs/tests/faulty_writes.hpp"
 #include "engine/prefs/tests/prefs_test_support.hpp"
-#include "game/scenes/autoplay.hpp"
 #include "game/scenes/session.hpp"
 #include "game/scenes/tests/test_session.hpp"
 
@@ -56,9 +56,9 @@ const std::vector<Group>& run_writes() {
     RecordingStore* recorder = store.get();
     session->runtime().set_prefs(std::move(store));
     session->start();
-    scenes::AutoplayOptions a;
+    driver::AutoplayOptions a;
     for (int i = 0; i < 15; ++i) a.levels.push_back(i);
-    scenes::Autoplay driver(*session, a);
+    driver::Autoplay driver(*session, a);
     if (!driver.run().all_completed(15)) throw std::runtime_error("the run fell short");
     return recorder->groups;
   }();

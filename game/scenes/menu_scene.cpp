@@ -9,6 +9,7 @@
 #include "game/ads/velto_rewarded_ad.hpp"
 #include "game/dialogs/controller_selection.hpp"
 #include "game/menu/main_menu.hpp"
+#include "game/menu/showroom_mirror.hpp"
 #include "game/menu/vehicle_specification.hpp"
 #include "game/scenery/object_rotation.hpp"
 #include "game/scenery/rotate_around.hpp"
@@ -16,7 +17,6 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/level_tiles.hpp"
 #include "game/scenes/rewarded_dialog.hpp"
-#include "game/scenes/scene_parts.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/scenes/ui_kit.hpp"
 

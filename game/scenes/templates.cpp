@@ -8,9 +8,10 @@
 #include "game/bus/bus_controller.hpp"
 #include "game/bus/bus_passanger.hpp"
 #include "game/bus/passanger.hpp"
+#include "game/scenery/door_motion.hpp"
+#include "game/scenery/walker_start.hpp"
 #include "game/scenes/build_kit.hpp"
 #include "game/scenes/nav_setup.hpp"
-#include "game/scenes/scene_parts.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 

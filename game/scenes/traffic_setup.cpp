@@ -6,6 +6,7 @@
 #include "engine/core/runtime.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/content/road_graph.hpp"
+#include "game/scenery/level_traffic.hpp"
 #include "game/scenery/traffic_light_system.hpp"
 #include "game/scenes/build_kit.hpp"
 #include "game/state/game_manager.hpp"
@@ -14,25 +15,6 @@
 
 namespace scenes {
 namespace {
-
-// Keeps the number of cars at what the level being played asks for; the
-// next level can start in the same scene.
-class LevelTraffic : public engine::Component {
- public:
-  engine::Ref<traffic::TrafficSpawner> spawner;
-  std::vector<int> cars_by_level;
-  int fallback = 8;
-  void Update() override {
-    const int level = GameManager::Instance().mission_no;
-    if (level == shown_ || !spawner) return;
-    shown_ = level;
-    const auto i = static_cast<std::size_t>(level);
-    spawner->car_count = i < cars_by_level.size() ? cars_by_level[i] : fallback;
-  }
-
- private:
-  int shown_ = -1;
-};
 
 const glm::vec4 kPaint[] = {{0.8f, 0.15f, 0.12f, 1}, {0.15f, 0.35f, 0.75f, 1},
                             {0.9f, 0.9f, 0.88f, 1},  {0.12f, 0.12f, 0.14f, 1},

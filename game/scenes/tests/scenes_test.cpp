@@ -18,9 +18,9 @@
 #include "game/menu/main_menu.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_handler.hpp"
+#include "game/scenery/door_motion.hpp"
 #include "game/scenery/traffic_light_system.hpp"
 #include "game/scenes/game_scenes.hpp"
-#include "game/scenes/scene_parts.hpp"
 #include "game/scenes/session.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/state/game_manager.hpp"
@@ -703,7 +703,7 @@ TEST(DoorMotion, PanelsFollowTheDoorParameter) {
   rt.register_scene("t", [](engine::Scene&) {});
   engine::Scene& s = rt.load_scene_now("t");
   GameObject* panel;
-  scenes::DoorMotion* doors;
+  DoorMotion* doors;
   engine::Animator* anim;
   {
     auto guard = s.building();
@@ -711,7 +711,7 @@ TEST(DoorMotion, PanelsFollowTheDoorParameter) {
     anim = &bus.add_component<engine::Animator>();
     panel = &s.create("Door", &bus);
     panel->set_local_position({1.3f, 1.5f, 4.0f});
-    doors = &bus.add_component<scenes::DoorMotion>();
+    doors = &bus.add_component<DoorMotion>();
     doors->anim = anim;
     doors->panels.push_back(panel);
     doors->closed.push_back(panel->local_position());
