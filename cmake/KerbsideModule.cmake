@@ -6,15 +6,14 @@
 # never means editing a CMakeLists shared with other rooms.
 function(kerbside_module target)
   cmake_parse_arguments(ARG "PER_DIR_TESTS" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
-  # Dependencies on rooms that are not built yet are dropped, so a room can
-  # name the rooms it will use before they land.
-  set(deps)
-  foreach(dep IN LISTS ARG_DEPS)
-    if(TARGET ${dep})
-      list(APPEND deps ${dep})
+  # A room links only what is already defined: rooms listed before it and the
+  # libraries found at the top. A misspelt or later name is an error here
+  # rather than a link that silently never happens.
+  foreach(dep IN LISTS ARG_DEPS ARG_TEST_DEPS)
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "kerbside_module(${target}): unknown dependency '${dep}'")
     endif()
   endforeach()
-  set(ARG_DEPS ${deps})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -27,9 +26,7 @@ function(kerbside_module target)
     list(APPEND tests ${dir_tests})
   endforeach()
   if(NOT sources)
-    # A room still being written: leave it out rather than break the build.
-    message(STATUS "kerbside: ${target} has no sources yet, skipped")
-    return()
+    message(FATAL_ERROR "kerbside_module(${target}): no sources in ${ARG_DIRS}")
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,6 +1,7 @@
 #include "game/dialogs/fuel_dialog_script.hpp"
 
 #include "engine/core/runtime.hpp"
+#include "engine/core/text.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
@@ -28,7 +29,7 @@ void FuelDialogScript::OnEnable() {
   earning = engine::prefs().get_int(saved_progress::kUserEarning);
   if (!GameManager::Instance().fromFuelStation)
     earning = engine::saturating_add(earning, -kReserve);
-  SetText(userEarningText, "$" + std::to_string(earning));
+  SetText(userEarningText, engine::concat("$", std::to_string(earning)));
   SetText(fuelFillingText, "0");
   engine::set_time_scale(0.01);
 }
@@ -46,7 +47,7 @@ void FuelDialogScript::Buttons(const std::string& name) {
       return;
     }
     earning -= kStepPrice;
-    SetText(userEarningText, "$" + std::to_string(earning));
+    SetText(userEarningText, engine::concat("$", std::to_string(earning)));
     fuelAmount += kStepPrice;
     tempFuel += kStepFuel;
     SetText(fuelFillingText, std::to_string(fuelAmount));

@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/runtime.hpp"
+#include "engine/core/text.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/ads/ads_manager.hpp"
@@ -277,8 +278,8 @@ void GameController::Timer() {
     CalculatePrefix(s);
     engine::Text* label = mission_time_text.get();
     if (label) {
-      label->text =
-          minutes_prefix + std::to_string(minutes) + ":" + seconds_prefix + std::to_string(s);
+      label->text = engine::concat(minutes_prefix, std::to_string(minutes), ":", seconds_prefix,
+                                   std::to_string(s));
     }
     if (s == 10 && minutes == 0 && !time_warning_given_) {
       time_warning_given_ = true;
@@ -303,8 +304,8 @@ void GameController::Timer() {
 }
 
 void GameController::CalculatePrefix(int temp_seconds) {
-  seconds_prefix = temp_seconds < 10 ? "0" : "";
-  minutes_prefix = minutes < 10 ? "0" : "";
+  seconds_prefix = engine::concat(temp_seconds < 10 ? "0" : "");
+  minutes_prefix = engine::concat(minutes < 10 ? "0" : "");
 }
 
 void GameController::missionads() {

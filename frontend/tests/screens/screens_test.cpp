@@ -32,7 +32,12 @@ std::string run_output(const std::string& command) {
 }
 
 bool offers(const std::string& option) {
-  static const std::string help = run_output("'" + program() + "' --help 2>&1");
+  // Appended, not joined with +: GCC 12 warns falsely (-Wrestrict) on a
+  // literal joined to a temporary string.
+  std::string cmd = "'";
+  cmd += program();
+  cmd += "' --help 2>&1";
+  static const std::string help = run_output(cmd);
   return help.find(option) != std::string::npos;
 }
 
@@ -94,8 +99,9 @@ class Screens : public ::testing::Test {
     std::filesystem::create_directories(dir);
     const std::string png = (dir / ("screen_" + name + ".png")).string();
     std::filesystem::remove(png);
-    const std::string cmd =
-        "'" + program() + "' --quiet --offline --screenshot '" + png + "' " + args + " 2>&1";
+    std::string cmd = "'";
+    cmd += program();
+    cmd += "' --quiet --offline --screenshot '" + png + "' " + args + " 2>&1";
     const std::string out = run_output(cmd);
     Shot s;
     int channels = 0;

@@ -190,7 +190,9 @@ TEST_F(Outcome, CompletionPaysTheFareAndStopsTheLoop) {
     RunFor(3);
     EXPECT_EQ(gc->fuel < fuel, c.loop_runs_on);
     EXPECT_EQ(rt.prefs().get_int(saved_progress::kRewardVideo), c.loop_runs_on ? 0 : 1);
-    if (!c.loop_runs_on) EXPECT_EQ(clock->text, "");
+    if (!c.loop_runs_on) {
+      EXPECT_EQ(clock->text, "");
+    }
   }
 }
 

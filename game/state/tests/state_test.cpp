@@ -40,7 +40,7 @@ TEST(GameManager, ResetBringsBackEveryInitialValueOnTheSameObject) {
   GameManager& g = GameManager::Instance();
   g.totalMissions = 3;
   g.mission_reward = 400;
-  g.mission_end_time = "x";
+  g.mission_end_time.assign(1, 'x');  // not = "x": GCC 12 warns on it falsely (-Wrestrict)
   g.mission_no = 14;
   g.bus_number = 5;
   g.destination_scene_name = "Elsewhere";
