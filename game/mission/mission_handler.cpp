@@ -7,10 +7,9 @@
 #include "engine/core/runtime.hpp"
 #include "game/bus/bus_passanger.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_progress.hpp"
 
 namespace {
-
-constexpr std::int32_t kLevelsWithRoutes = 15;
 
 // Where passenger i of a level boards and gets off. Levels 10 to 14 leave
 // passengers from index 6 on as the scene set them (assigned = false).
@@ -54,7 +53,7 @@ void MissionHandler::Awake() {
   }
 
   PlacePassengers();
-  if (game.mission_no < 0 || game.mission_no >= kLevelsWithRoutes) return;
+  if (game.mission_no < 0 || game.mission_no >= saved_progress::kLevelCount) return;
   AssignPassengers();
   CreateStops();
 }
