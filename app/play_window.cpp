@@ -7,6 +7,7 @@
 #include "driver/autoplay.hpp"
 #include "frontend/window.hpp"
 #include "game/mission/game_controller.hpp"
+#include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/state/game_manager.hpp"
 
@@ -30,9 +31,7 @@ bool reached(engine::Runtime& rt, const std::string& until) {
   engine::Scene* scene = rt.scene();
   GameController* gc = scene ? scene->find_component<GameController>() : nullptr;
   if (!gc) return false;
-  if (until == "complete") return gc->isMissionComplete;
-  engine::GameObject* door = gc->openDoorButton.get();
-  return door && door->active_in_hierarchy() && gc->isDoorOpen;  // parked, doors still shut
+  return until == "complete" ? gc->Completed() : gc->ParkedWithDoorsShut();
 }
 }  // namespace
 
@@ -49,16 +48,19 @@ int play_in_window(const Options& options) {
   }
   session->start();
   engine::Runtime& rt = session->runtime();
-  if (options.scene == "GamePlay") {
-    GameManager::Instance().mission_no = options.level - 1;
-    rt.load_scene("GamePlay");
+  if (options.scene == scenes::kGameplayScene) {
+    GameManager::Instance().SelectLevel(options.level - 1);
+    rt.load_scene(scenes::kGameplayScene);
   }
   frontend::WindowOptions w;
   w.runtime = &rt;
   w.screenshot = options.screenshot;
   w.frames = options.frames > 0 ? options.frames : (w.screenshot.empty() ? 0 : 120);
   w.script = options.script;
-  w.pause_button = "FocusPause";
+  w.door_button = scenes::buttons::kDoor;
+  w.lights_button = scenes::buttons::kHeadLights;
+  w.pause_button = scenes::buttons::kFocusPause;
+  w.pause_key = scenes::kPauseKey;
   w.mute = options.mute;
   w.stats = options.stats;
   w.uncapped = options.uncapped;

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/scene_marks.hpp"
+
 namespace frontend {
 
 std::optional<OverviewFit> overview_fit(const engine::Scene& scene,
                                         const minimap::MapCanvasController& map,
                                         glm::vec2 frame_px) {
   if (map.circular || map.rotate_with_player) return std::nullopt;
-  const engine::GameObject* city = scene.find(kCityBoundsName);
-  if (!city) return std::nullopt;
+  // The ground the scene marked as the map's extent.
+  const auto* bounds = scene.find_component<engine::MapBoundsMark>();
+  if (!bounds) return std::nullopt;
+  const engine::GameObject* city = &bounds->game_object();
   const glm::vec3 extent = city->lossy_scale();
   if (extent.x <= 0.0f || extent.z <= 0.0f || frame_px.x <= 0.0f || frame_px.y <= 0.0f)
     return std::nullopt;

@@ -18,10 +18,6 @@
 
 namespace frontend {
 
-// The object whose position and scale give the city's centre and its size
-// on the ground (x by z).
-inline constexpr const char* kCityBoundsName = "CityBounds";
-
 // A fixed overview map (square, north up) shows the whole city fitted to
 // its frame instead of the streets around the player.
 struct OverviewFit {

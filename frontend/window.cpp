@@ -21,6 +21,7 @@
 #include <GLES3/gl3.h>
 
 #include "engine/core/runtime.hpp"
+#include "engine/core/scene_marks.hpp"
 #include "engine/core/tick_clock.hpp"
 #include "engine/ui/ui.hpp"
 #include "frontend/animation.hpp"
@@ -106,6 +107,9 @@ class Window {
   bool dialog_open() const;
   void track_bus(double dt);
   bool paused() const { return rt_.time_scale() < 0.5; }
+  void tap(const std::string& button) {
+    if (!button.empty()) rt_.input().tap(button);
+  }
   const engine::Scene* scene() const { return rt_.scene(); }
 
   WindowOptions opt_;
@@ -346,11 +350,11 @@ void Window::on_key(const SDL_KeyboardEvent& e, bool down) {
     }
     rt_.input().press_back();
   } else if (k == SDLK_e || k == SDLK_RETURN) {
-    rt_.input().tap("OpenDoor");
+    tap(opt_.door_button);
   } else if (k == SDLK_l || k == SDLK_h) {
-    rt_.input().tap("HeadLights");
+    tap(opt_.lights_button);
   } else if (k == SDLK_p) {
-    rt_.input().press_key("pause");
+    if (!opt_.pause_key.empty()) rt_.input().press_key(opt_.pause_key);
   }
 }
 
@@ -403,17 +407,17 @@ void Window::handle_events() {
       case SDL_CONTROLLERBUTTONDOWN:
         switch (e.cbutton.button) {
           case SDL_CONTROLLER_BUTTON_A:
-            rt_.input().tap("OpenDoor");
+            tap(opt_.door_button);
             break;
           case SDL_CONTROLLER_BUTTON_Y:
-            rt_.input().tap("HeadLights");
+            tap(opt_.lights_button);
             break;
           case SDL_CONTROLLER_BUTTON_B:
           case SDL_CONTROLLER_BUTTON_BACK:
             rt_.input().press_back();
             break;
           case SDL_CONTROLLER_BUTTON_START:
-            rt_.input().tap(opt_.pause_button);
+            tap(opt_.pause_button);
             break;
           default:
             break;
@@ -427,7 +431,8 @@ void Window::handle_events() {
           // (only a focus the window had: a display without a window
           // manager never gives one, and must not pause a screenshot run).
           const engine::EventSystem* events = scene()->find_service<engine::EventSystem>();
-          if (events && events->find_button(opt_.pause_button)) rt_.input().tap(opt_.pause_button);
+          if (events && !opt_.pause_button.empty() && events->find_button(opt_.pause_button))
+            rt_.input().tap(opt_.pause_button);
         }
         break;
       default:
@@ -462,7 +467,8 @@ void Window::apply_script(int tick) {
 
 void Window::track_bus(double dt) {
   // The player's vehicle: the one under player control, else the object
-  // tagged "Bus" (its speed then comes from how far it moved).
+  // the scene marked as the player's (its speed then comes from how far it
+  // moved).
   const engine::Scene* s = scene();
   vehicle_ = nullptr;
   if (s)
@@ -476,9 +482,9 @@ void Window::track_bus(double dt) {
     return;
   }
   if (!bus_ && s)
-    if (engine::GameObject* b = s->find_with_tag("Bus")) {
-      bus_ = b->ref();
-      bus_last_ = b->position();
+    if (const auto* mark = s->find_component<engine::PlayerVehicleMark>()) {
+      bus_ = mark->game_object().ref();
+      bus_last_ = mark->game_object().position();
     }
   engine::GameObject* b = bus_.get();
   if (!b || !b->active_in_hierarchy()) {
@@ -519,7 +525,8 @@ void Window::update_controls_mode() {
 bool Window::dialog_open() const {
   // Everything on the dialogs' canvas is a dialog (or the large map).
   const engine::Scene* s = scene();
-  const engine::GameObject* dialogs = s ? s->find("Dialogs") : nullptr;
+  const auto* mark = s ? s->find_component<engine::DialogLayerMark>() : nullptr;
+  const engine::GameObject* dialogs = mark ? &mark->game_object() : nullptr;
   if (!dialogs || !dialogs->active_in_hierarchy()) return false;
   for (const engine::GameObject* d : dialogs->children())
     if (d->active_in_hierarchy()) return true;

@@ -9,9 +9,10 @@
 // rate.
 //
 // Controls: arrows or WASD drive (down brakes, and backs up from a stop),
-// space is the handbrake, E or Enter taps the door button ("OpenDoor"), L or
-// H the headlights ("HeadLights"), P the pause button, Escape is the back
-// key, F11 or Alt+Enter toggles fullscreen. The mouse and touch work the UI
+// space is the handbrake, E or Enter taps the door button, L or H the
+// headlights button, P presses the pause key, Escape is the back key, F11 or
+// Alt+Enter toggles fullscreen (the game names its buttons and key in the
+// options). The mouse and touch work the UI
 // buttons. A gamepad: left stick steers, right trigger drives, left trigger
 // brakes, A door, Y headlights, B or Back the back key, Start pause. In
 // mobile mode (the vehicle package's setting, or `mobile`) the on-screen
@@ -71,8 +72,13 @@ struct WindowOptions {
   // the frame rate and how it was paced, start-up time and peak memory (so
   // does the environment variable KERBSIDE_WINDOW_STATS).
   bool stats = false;
-  // The HUD button tapped when the window loses focus during play.
-  std::string pause_button = "Pause";
+  // The game's HUD buttons the keys and pad buttons tap, and the input key P
+  // presses; the pause button is also tapped when the window loses focus
+  // during play. An empty name leaves its keys doing nothing.
+  std::string door_button;
+  std::string lights_button;
+  std::string pause_button;
+  std::string pause_key;
 };
 
 // Exit codes besides 0 (done) and 1 (failure).

@@ -15,6 +15,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/core/render_model.hpp"
 #include "engine/core/runtime.hpp"
+#include "engine/core/scene_marks.hpp"
 #include "engine/ui/ui.hpp"
 #include "frontend/window.hpp"
 #include "packages/minimap/minimap.hpp"
@@ -206,6 +207,7 @@ void build_city(engine::Scene& s, bool night) {
   engine::GameObject& bus =
       thing(s, "Bus", {3, 1.6f, 0}, MeshShape::Box, {2.5f, 2.6f, 11}, {0.95f, 0.75f, 0.1f, 1});
   bus.set_tag("Bus");
+  bus.add_component<engine::PlayerVehicleMark>();
   thing(s, "Windows", {0, 0.55f, 0.2f}, MeshShape::Box, {2.55f, 0.9f, 9.6f}, {0.3f, 0.45f, 0.6f, 1},
         "glass", &bus);
   engine::GameObject& lights = s.create("HeadLights", &bus);

@@ -9,6 +9,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/core/render_model.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/core/scene_marks.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace fixture {
@@ -39,6 +40,7 @@ inline engine::GameObject& bus(engine::Scene& s, glm::vec3 at, bool lights_on) {
   engine::GameObject& b =
       thing(s, "Bus", at, MeshShape::Box, {2.5f, 2.6f, 11.0f}, {0.95f, 0.75f, 0.1f, 1});
   b.set_tag("Bus");
+  b.add_component<engine::PlayerVehicleMark>();
   b.add_component<engine::Animator>();
   thing(s, "Windows", {0, 0.55f, 0.2f}, MeshShape::Box, {2.55f, 0.9f, 9.6f}, {0.3f, 0.45f, 0.6f, 1},
         "glass", &b);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/runtime.hpp"
+#include "engine/core/scene_marks.hpp"
 #include "frontend/assets.hpp"
 #include "frontend/controls.hpp"
 #include "frontend/font.hpp"
@@ -150,7 +151,8 @@ TEST(Overview, FixedSquareMapsFitTheCityBoundsAndOthersFollowThePlayer) {
     SCOPED_TRACE(c.name);
     rt.register_scene("Overview", [&c](engine::Scene& sc) {
       if (c.bounds) {
-        auto& city = sc.create(frontend::kCityBoundsName);
+        auto& city = sc.create("CityBounds");
+        city.add_component<engine::MapBoundsMark>();
         city.set_position({50.0f, 0.0f, -20.0f});
         city.set_local_scale({400.0f, 1.0f, 200.0f});
       }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "engine/core/runtime.hpp"
+#include "engine/core/scene_marks.hpp"
 #include "fixture_scenes.hpp"
 #include "frontend/controls.hpp"
 #include "frontend/window.hpp"
@@ -92,6 +93,11 @@ class RenderTest : public ::testing::Test {
     o.before_tick = std::move(before);
     o.script = script;
     o.mobile = mobile;
+    // The fixture HUD's buttons, by the names the game gives its own.
+    o.door_button = "OpenDoor";
+    o.lights_button = "HeadLights";
+    o.pause_button = "Pause";
+    o.pause_key = "pause";
     if (configure_) configure_(o);
     std::filesystem::remove(o.screenshot);
     const int code = frontend::run_window(o);
@@ -578,6 +584,7 @@ TEST_F(RenderTest, OnScreenControlsGoAwayWhileADialogCoversTheHud) {
         [open](engine::Scene& sc) {
           fixture::street(sc, false);
           auto& dialogs = sc.create("Dialogs");
+          dialogs.add_component<engine::DialogLayerMark>();
           sc.create("PauseDialog", &dialogs).set_active(open);
         },
         8, before, "", true);

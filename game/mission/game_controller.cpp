@@ -235,6 +235,11 @@ void GameController::Buttons(const std::string& name) {
   }
 }
 
+bool GameController::ParkedWithDoorsShut() const {
+  const engine::GameObject* door = openDoorButton.get();
+  return door && door->active_in_hierarchy() && isDoorOpen;
+}
+
 void GameController::SetScreenBlack() {
   SetActive(blackImage, true);
   schedule("SetScreenWhite", kBlackout, [this] { SetScreenWhite(); });

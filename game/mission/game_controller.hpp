@@ -136,6 +136,11 @@ class GameController : public engine::Component {
   void WatchAdToRefillFuelTank();
   // The dry tank's way out when no video comes: the level fails, out of fuel.
   void GiveUpOnEmptyTank();
+  // Where the level stands, for whoever watches the play from outside:
+  // completed, or parked in a stop's bay with the doors still shut (the door
+  // button waits for its press).
+  bool Completed() const { return isMissionComplete; }
+  bool ParkedWithDoorsShut() const;
   // The mission is held only by a dry tank waiting for its refill, not failed.
   bool HaltedByEmptyTank() const { return halted_by_empty_tank_; }
   // Rewarded refill: a full tank when success.

@@ -16,6 +16,16 @@ inline constexpr const char* kMenuScene = "NewMenu";
 inline constexpr const char* kMenuAlias = "MainMenu";
 inline constexpr const char* kGameplayScene = "GamePlay";
 
+// The HUD buttons the window taps for its keys and pad buttons, and the one
+// it taps when it loses the focus during play.
+namespace buttons {
+inline constexpr const char* kDoor = "OpenDoor";
+inline constexpr const char* kHeadLights = "HeadLights";
+inline constexpr const char* kFocusPause = "FocusPause";
+}  // namespace buttons
+// The input key the pause follows (the window's P key).
+inline constexpr const char* kPauseKey = "pause";
+
 // The sound clips the scenes use, by the names the front end plays.
 namespace clips {
 inline constexpr const char* kClick = "click";

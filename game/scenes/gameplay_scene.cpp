@@ -5,6 +5,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/runtime.hpp"
+#include "engine/core/scene_marks.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/ads/ads_manager.hpp"
 #include "game/ads/call_ads.hpp"
@@ -189,7 +190,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
             "coin");
 
   // Door, lights, pause and map controls.
-  auto& door = ui::named_button(scene, hud, "OpenDoor", "Door", {0, 0}, {150, 150},
+  auto& door = ui::named_button(scene, hud, buttons::kDoor, "Door", {0, 0}, {150, 150},
                                 [&gc](const std::string& n) { gc.Buttons(n); });
   auto* door_rect = door.get_component<engine::RectTransform>();
   door_rect->anchor_min = door_rect->anchor_max = door_rect->pivot = {1, 0};
@@ -197,7 +198,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   door.set_active(false);
   gc.openDoorButton = &door;
   auto& lights = ui::named_button(
-      scene, hud, "HeadLights", "", {0, 0}, {90, 90},
+      scene, hud, buttons::kHeadLights, "", {0, 0}, {90, 90},
       [&gc](const std::string& n) { gc.Buttons(n); }, ui::kButtonGrey);
   auto* lights_rect = lights.get_component<engine::RectTransform>();
   lights_rect->anchor_min = lights_rect->anchor_max = lights_rect->pivot = {1, 1};
@@ -228,6 +229,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
 
   // --- dialogs -------------------------------------------------------------------
   auto& dialogs = ui::canvas(scene, "Dialogs", 10);
+  dialogs.add_component<engine::DialogLayerMark>();
 
   // The level objective, shown at the start of every level but the first.
   auto& objective = ui::modal(scene, dialogs, "ObjectiveDialog", "", {720, 380});
@@ -412,15 +414,17 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   // dialog, without the advert the player's own tap asks for. It has no area,
   // so no pointer reaches it.
   ui::button(
-      scene, hud, "FocusPause", "", {0, 0}, {0, 0}, [&pause] { pause.set_active(true); },
+      scene, hud, buttons::kFocusPause, "", {0, 0}, {0, 0}, [&pause] { pause.set_active(true); },
       ui::kButtonGrey, "");
   auto& back_key = scene.create("BackKeyPause").add_component<BackKeyPause>();
   back_key.controller = &gc;
   back_key.pauseDialog = &pause;
+  back_key.pause_key = kPauseKey;
   back_key.over.push_back(settings_root);
 
   // The large map over the whole screen, fitted to the city's extent.
   auto& city_bounds = scene.create("CityBounds");
+  city_bounds.add_component<engine::MapBoundsMark>();
   const glm::vec2 city_centre = c.city.ground.center(), city_size = c.city.ground.size();
   city_bounds.set_position({city_centre.x, 0.0f, city_centre.y});
   city_bounds.set_local_scale({city_size.x, 1.0f, city_size.y});

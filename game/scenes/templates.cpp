@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/scene_marks.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/bus/bus_controller.hpp"
 #include "game/bus/bus_passanger.hpp"
@@ -105,6 +106,7 @@ std::vector<glm::vec3> seat_positions(const content::Bus& bus) {
 engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   auto& root = scene.create(bus.name);
   root.set_tag("Bus");
+  root.add_component<engine::PlayerVehicleMark>();
   const float w = bus.size.x, h = bus.size.y, l = bus.size.z;
 
   auto& body = root.add_component<engine::BoxCollider>();

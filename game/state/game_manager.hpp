@@ -26,6 +26,10 @@ class GameManager {
   // run cannot leak into the next.
   static void ResetToInitialValues();
 
+  // The level the next gameplay scene plays, 0-based (as a tap on its tile
+  // in the menu chooses it).
+  void SelectLevel(std::int32_t index) { mission_no = index; }
+
   // Number of levels; valid level indices are 0 .. totalMissions - 1.
   std::int32_t totalMissions = saved_progress::kLevelCount;
   // Fare of the route just completed, for the mission complete dialog.
