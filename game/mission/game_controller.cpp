@@ -16,6 +16,7 @@
 #include "game/bus/bus_controller.hpp"
 #include "game/dialogs/how_to_play.hpp"
 #include "game/mission/mission_handler.hpp"
+#include "game/mission/mission_rules.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 #include "packages/minimap/minimap.hpp"
@@ -32,10 +33,8 @@ constexpr double kClockBlink = 1.0;
 constexpr double kFuelBlink = 0.55;
 constexpr double kHealthBlink = 0.35;
 
-constexpr float kFullTank = 100.0f;
-constexpr float kLowFuel = 30.0f;
-constexpr float kFullHealth = 100.0f;
-constexpr float kDamagedFill = 0.4f;
+using mission_rules::kFullHealth;
+using mission_rules::kFullTank;
 
 constexpr const char* kOutOfTime = "Out of time";
 constexpr const char* kOutOfFuel = "Out of fuel";
@@ -270,23 +269,20 @@ void GameController::Timer() {
     current_time = now;
     pick_current_time = false;
   }
-  std::int32_t s = seconds + current_time - now;
-  if (minutes > 0 || s > 0) {
-    // A minute has run out. Below zero only after a frame longer than a
-    // second, which would otherwise leave the clock stuck in negatives.
-    if (s <= 0) {
-      current_time = now;
-      minutes = minutes - 1;
-      seconds = 59;
-      s = 59;
-    }
+  const mission_rules::ClockTick tick =
+      mission_rules::TickClock({minutes, seconds, current_time}, now);
+  if (tick.running) {
+    minutes = tick.clock.minutes;
+    seconds = tick.clock.seconds;
+    current_time = tick.clock.origin;
+    const std::int32_t s = tick.shown;
     CalculatePrefix(s);
     engine::Text* label = mission_time_text.get();
     if (label) {
       label->text = engine::concat(minutes_prefix, std::to_string(minutes), ":", seconds_prefix,
                                    std::to_string(s));
     }
-    if (s == 10 && minutes == 0 && !time_warning_given_) {
+    if (mission_rules::TimeWarning(minutes, s) && !time_warning_given_) {
       time_warning_given_ = true;
       // A blink left from the previous level keeps running; one is enough.
       if (label && engine::tweens().count(label->game_object()) == 0) {
@@ -309,8 +305,8 @@ void GameController::Timer() {
 }
 
 void GameController::CalculatePrefix(int temp_seconds) {
-  seconds_prefix = engine::concat(temp_seconds < 10 ? "0" : "");
-  minutes_prefix = engine::concat(minutes < 10 ? "0" : "");
+  seconds_prefix = mission_rules::TwoDigitPrefix(temp_seconds);
+  minutes_prefix = mission_rules::TwoDigitPrefix(minutes);
 }
 
 void GameController::missionads() {
@@ -394,13 +390,11 @@ void GameController::BurnFuel() {
   const float v = body ? body->speed() * static_cast<float>(engine::time_scale()) : 0.0f;
   engine::Image* bar = fuel_bar.get();
   if (fuel > 0.0f) {
-    // Per frame, not per second: the drain grows with the frame rate.
-    const float b = v / 1000.0f;
-    if (static_cast<double>(b) > 0.005) {
-      fuel = fuel - b * static_cast<float>(fuel_cusmption_rate);
-      if (bar) bar->set_fill_amount(fuel / kFullTank);
+    if (const auto burn = mission_rules::FrameBurn(v, fuel_cusmption_rate)) {
+      fuel = fuel - *burn;
+      if (bar) bar->set_fill_amount(mission_rules::TankFill(fuel));
     }
-    if (fuel < kLowFuel && is_allow) {
+    if (mission_rules::LowFuel(fuel) && is_allow) {
       is_allow = false;
       PlayFuelAudio();
       isBlinkFuel = false;
@@ -455,7 +449,7 @@ void GameController::FillTank(float tfuel) {
   if (bar) {
     bar->color = fuel_bar_color_;
     engine::tweens().cancel(bar->game_object());
-    bar->set_fill_amount(fuel / kFullTank);
+    bar->set_fill_amount(mission_rules::TankFill(fuel));
   }
   is_allow = true;
   if (fuel <= 0.0f) {
@@ -505,7 +499,7 @@ void GameController::Method(bool success) {
     fuel = kFullTank;
     if (engine::Image* bar = fuel_bar.get()) {
       bar->color = fuel_bar_color_;
-      bar->set_fill_amount(fuel / kFullTank);
+      bar->set_fill_amount(mission_rules::TankFill(fuel));
       engine::tweens().cancel(bar->game_object());
     }
     is_allow = true;
@@ -523,9 +517,10 @@ void GameController::ReduceBusHealth(float healthReduction) {
   if (bar) bar->set_fill_amount(health / kFullHealth);
   engine::log("Reduction");
   // The thresholds read the bar as it shows: the fill clamped to 0..1.
-  const float fill = std::clamp(health / kFullHealth, 0.0f, 1.0f);
+  const float fill = mission_rules::HealthFill(health);
   // One blink at a time: stacked blinks on one bar fight over its alpha.
-  if (fill <= kDamagedFill && bar && engine::tweens().count(bar->game_object()) == 0) {
+  if (fill <= mission_rules::kDamagedFill && bar &&
+      engine::tweens().count(bar->game_object()) == 0) {
     engine::tweens().alpha(bar->game_object(), 0.0f, kHealthBlink).ping_pong();
   }
   if (fill <= 0.0f) SetActive(repairBusDialog, true);
