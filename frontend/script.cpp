@@ -73,4 +73,36 @@ std::optional<std::vector<ScriptStep>> parse_script(const std::string& text, std
   return steps;
 }
 
+bool ScriptPlayer::load(const std::string& text, std::string* error) {
+  auto steps = parse_script(text, error);
+  if (!steps) return false;
+  steps_ = std::move(*steps);
+  next_ = 0;
+  return true;
+}
+
+void ScriptPlayer::play(int tick, engine::Input& input) {
+  while (next_ < steps_.size() && steps_[next_].tick <= tick) {
+    const ScriptStep& s = steps_[next_++];
+    switch (s.kind) {
+      case ScriptStep::Kind::Tap:
+        input.tap(s.name);
+        break;
+      case ScriptStep::Kind::Key:
+        input.press_key(s.name);
+        break;
+      case ScriptStep::Kind::Back:
+        input.press_back();
+        break;
+      case ScriptStep::Kind::Drive:
+        drive_ = s.drive;
+        break;
+      case ScriptStep::Kind::Click:
+        input.push_pointer({engine::PointerEvent::Kind::Down, s.point, 0});
+        input.push_pointer({engine::PointerEvent::Kind::Up, s.point, 0});
+        break;
+    }
+  }
+}
+
 }  // namespace frontend

@@ -2,19 +2,14 @@
 
 #include <SDL.h>
 #include <stb_image_write.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -28,6 +23,7 @@
 #include "frontend/assets.hpp"
 #include "frontend/audio_out.hpp"
 #include "frontend/controls.hpp"
+#include "frontend/device_input.hpp"
 #include "frontend/draw_list.hpp"
 #include "frontend/font.hpp"
 #include "frontend/minimap_view.hpp"
@@ -37,6 +33,7 @@
 #include "frontend/sprites.hpp"
 #include "frontend/ui_batch.hpp"
 #include "frontend/ui_renderer.hpp"
+#include "frontend/window_stats.hpp"
 #include "packages/adservices/screen.hpp"
 #include "packages/vehicle/controls.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
@@ -45,31 +42,6 @@ namespace frontend {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Milliseconds since this process started (from the kernel's start time).
-double process_age_ms() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1.0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string f;
-  // Field 22 (starttime) is the 20th after the command name.
-  for (int i = 0; i < 20 && fields >> f; ++i) {
-  }
-  const double start_ticks = std::strtod(f.c_str(), nullptr);
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  const double now_ms =
-      static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-  return now_ms - start_ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long peak_rss_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 bool write_png(const std::string& path, int width, int height) {
   std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
@@ -93,12 +65,13 @@ class Window {
   void handle_events();
   void on_key(const SDL_KeyboardEvent& e, bool down);
   void on_pointer(int id, engine::PointerEvent::Kind kind, glm::vec2 window_point);
-  void apply_script(int tick);
+  void run_ticks(double dt);
   void before_tick();
   void after_tick();
-  void feed_drive(double dt);
+  void play_audio();
   void pace();
   void render(bool take_screenshot);
+  void print_stats(int frames) const;
   bool screenshot_failed_ = false;
   glm::vec2 drawable() const;
   glm::vec2 to_pixels(glm::vec2 window_point) const;
@@ -107,9 +80,6 @@ class Window {
   bool dialog_open() const;
   void track_bus(double dt);
   bool paused() const { return rt_.time_scale() < 0.5; }
-  void tap(const std::string& button) {
-    if (!button.empty()) rt_.input().tap(button);
-  }
   const engine::Scene* scene() const { return rt_.scene(); }
 
   WindowOptions opt_;
@@ -145,16 +115,9 @@ class Window {
   const engine::Scene* last_scene_ = nullptr;
   std::set<std::string> reported_;
 
-  KeyboardState keys_;
-  float key_steer_ = 0.0f;
-  GamepadState pad_;
-  SDL_GameController* controller_ = nullptr;
-  SDL_Sensor* accelerometer_ = nullptr;
-  float tilt_ = 0.0f;
-  OnScreenControls on_screen_;
-  std::vector<ScriptStep> script_;
-  std::size_t script_next_ = 0;
-  std::optional<engine::DriveAxes> script_drive_;
+  DeviceInput devices_{opt_};
+  ScriptPlayer script_;
+  WindowStats stats_;
   std::set<int> ui_pointers_;  // pointers the game's UI owns (down seen)
 
   engine::Ref<engine::GameObject> bus_;
@@ -259,20 +222,12 @@ bool Window::open(std::string* error) {
     if (!audio_.open(assets + "/sounds", &audio_error))
       std::fprintf(stderr, "frontend: no sound (%s)\n", audio_error.c_str());
   }
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0) {
-    for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i)
-      if (SDL_IsGameController(i)) controller_ = SDL_GameControllerOpen(i);
-    for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
-      if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
-  }
+  devices_.open();
   return true;
 }
 
 void Window::shutdown() {
-  if (controller_) SDL_GameControllerClose(controller_);
-  if (accelerometer_) SDL_SensorClose(accelerometer_);
-  controller_ = nullptr;
-  accelerometer_ = nullptr;
+  devices_.close();
   gpu_.reset();
   if (gl_) SDL_GL_DeleteContext(gl_);
   if (window_) SDL_DestroyWindow(window_);
@@ -297,13 +252,15 @@ void Window::on_pointer(int id, engine::PointerEvent::Kind kind, glm::vec2 windo
     const engine::EventSystem* events =
         scene() ? scene()->find_service<engine::EventSystem>() : nullptr;
     const bool on_button = events && events->hit_test(canvas);
-    if (!on_button && on_screen_.visible() && on_screen_.pointer_down(id, controls)) return;
+    if (!on_button && devices_.on_screen().visible() &&
+        devices_.on_screen().pointer_down(id, controls))
+      return;
     ui_pointers_.insert(id);
-  } else if (on_screen_.owns(id)) {
+  } else if (devices_.on_screen().owns(id)) {
     if (kind == K::Move)
-      on_screen_.pointer_move(id, controls);
+      devices_.on_screen().pointer_move(id, controls);
     else
-      on_screen_.pointer_up(id);
+      devices_.on_screen().pointer_up(id);
     return;
   } else if (kind == K::Up) {
     if (!ui_pointers_.erase(id)) return;
@@ -313,29 +270,7 @@ void Window::on_pointer(int id, engine::PointerEvent::Kind kind, glm::vec2 windo
 
 void Window::on_key(const SDL_KeyboardEvent& e, bool down) {
   const SDL_Keycode k = e.keysym.sym;
-  switch (k) {
-    case SDLK_UP:
-    case SDLK_w:
-      keys_.up = down;
-      break;
-    case SDLK_DOWN:
-    case SDLK_s:
-      keys_.down = down;
-      break;
-    case SDLK_LEFT:
-    case SDLK_a:
-      keys_.left = down;
-      break;
-    case SDLK_RIGHT:
-    case SDLK_d:
-      keys_.right = down;
-      break;
-    case SDLK_SPACE:
-      keys_.brake = down;
-      break;
-    default:
-      break;
-  }
+  devices_.key(k, down);
   if (!down || e.repeat) return;
   const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
   if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
@@ -349,13 +284,9 @@ void Window::on_key(const SDL_KeyboardEvent& e, bool down) {
       return;
     }
     rt_.input().press_back();
-  } else if (k == SDLK_e || k == SDLK_RETURN) {
-    tap(opt_.door_button);
-  } else if (k == SDLK_l || k == SDLK_h) {
-    tap(opt_.lights_button);
-  } else if (k == SDLK_p) {
-    if (!opt_.pause_key.empty()) rt_.input().press_key(opt_.pause_key);
+    return;
   }
+  devices_.key_pressed(k, rt_.input());
 }
 
 void Window::handle_events() {
@@ -395,33 +326,9 @@ void Window::handle_events() {
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
-        if (!controller_) controller_ = SDL_GameControllerOpen(e.cdevice.which);
-        break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        if (controller_ && SDL_GameControllerGetJoystick(controller_) &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)) == e.cdevice.which) {
-          SDL_GameControllerClose(controller_);
-          controller_ = nullptr;
-        }
-        break;
       case SDL_CONTROLLERBUTTONDOWN:
-        switch (e.cbutton.button) {
-          case SDL_CONTROLLER_BUTTON_A:
-            tap(opt_.door_button);
-            break;
-          case SDL_CONTROLLER_BUTTON_Y:
-            tap(opt_.lights_button);
-            break;
-          case SDL_CONTROLLER_BUTTON_B:
-          case SDL_CONTROLLER_BUTTON_BACK:
-            rt_.input().press_back();
-            break;
-          case SDL_CONTROLLER_BUTTON_START:
-            tap(opt_.pause_button);
-            break;
-          default:
-            break;
-        }
+        devices_.pad_event(e, rt_.input());
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) has_focus_ = true;
@@ -436,30 +343,6 @@ void Window::handle_events() {
         }
         break;
       default:
-        break;
-    }
-  }
-}
-
-void Window::apply_script(int tick) {
-  while (script_next_ < script_.size() && script_[script_next_].tick <= tick) {
-    const ScriptStep& s = script_[script_next_++];
-    switch (s.kind) {
-      case ScriptStep::Kind::Tap:
-        rt_.input().tap(s.name);
-        break;
-      case ScriptStep::Kind::Key:
-        rt_.input().press_key(s.name);
-        break;
-      case ScriptStep::Kind::Back:
-        rt_.input().press_back();
-        break;
-      case ScriptStep::Kind::Drive:
-        script_drive_ = s.drive;
-        break;
-      case ScriptStep::Kind::Click:
-        rt_.input().push_pointer({engine::PointerEvent::Kind::Down, s.point, 0});
-        rt_.input().push_pointer({engine::PointerEvent::Kind::Up, s.point, 0});
         break;
     }
   }
@@ -513,13 +396,13 @@ void Window::update_controls_mode() {
     mode = settings.tilt             ? OnScreenMode::Tilt
            : settings.steering_wheel ? OnScreenMode::Wheel
                                      : OnScreenMode::Buttons;
-  on_screen_.set_mode(mode);
+  devices_.on_screen().set_mode(mode);
   // A bus whose vehicle is not under the player's control (parked at a
   // stop) cannot be driven; a bus without a vehicle is moved by the
   // driving axes directly.
   const engine::GameObject* b = bus_.get();
   const bool drivable = vehicle_ || (b && !b->get_component<vehicle::VehicleController>());
-  on_screen_.set_enabled(drivable);
+  devices_.on_screen().set_enabled(drivable);
 }
 
 bool Window::dialog_open() const {
@@ -533,50 +416,12 @@ bool Window::dialog_open() const {
   return false;
 }
 
-void Window::feed_drive(double dt) {
-  if (controller_) {
-    auto axis = [&](SDL_GameControllerAxis a) {
-      return static_cast<float>(SDL_GameControllerGetAxis(controller_, a)) / 32767.0f;
-    };
-    pad_.connected = true;
-    pad_.stick_x = dead_zone(axis(SDL_CONTROLLER_AXIS_LEFTX), 0.15f);
-    pad_.throttle = dead_zone(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.05f);
-    pad_.brake = dead_zone(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.05f);
-    pad_.handbrake =
-        SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) != 0;
-  } else {
-    pad_ = GamepadState{};
-  }
-  const float target = (keys_.right ? 1.0f : 0.0f) - (keys_.left ? 1.0f : 0.0f);
-  key_steer_ = ease_steer(key_steer_, target, dt);
-  on_screen_.update(dt);
-
-  // Tilt: the device's accelerometer, else the gamepad's stick, else the
-  // keyboard (so tilt steering can be tried on a desktop).
-  if (accelerometer_) {
-    float g[3] = {0, 0, 0};
-    if (SDL_SensorGetData(accelerometer_, g, 3) == 0)
-      tilt_ = std::clamp(g[0] / -(SDL_STANDARD_GRAVITY * 0.5f), -1.0f, 1.0f);
-  } else if (pad_.connected) {
-    tilt_ = pad_.stick_x;
-  } else {
-    tilt_ = key_steer_;
-  }
-  // The automated driver's hands are on the wheel: the devices keep off it.
-  if (opt_.driver_drives) return;
-  rt_.input().set_tilt(tilt_);
-
-  if (script_drive_) {
-    rt_.input().set_drive(*script_drive_);
-  } else {
-    rt_.input().set_drive(combine_drive(keys_, key_steer_, pad_, on_screen_.axes()));
-  }
-}
-
 void Window::before_tick() {
-  apply_script(tick_);
+  // Device input into the engine's input, for every tick: what the script
+  // does now, what the automated driver decides, the drive axes.
+  script_.play(tick_, rt_.input());
   if (opt_.before_tick) opt_.before_tick(rt_, tick_);
-  feed_drive(engine::TickClock::kTick);
+  devices_.feed(engine::TickClock::kTick, rt_.input(), script_.drive());
 }
 
 void Window::after_tick() {
@@ -589,7 +434,7 @@ void Window::after_tick() {
     audio_.scene_changed();
     bus_.reset();
     bus_speed_ = -1.0f;
-    on_screen_.release_all();
+    devices_.on_screen().release_all();
     ui_pointers_.clear();
   }
   track_bus(rt_.unscaled_delta_time());
@@ -623,7 +468,7 @@ void Window::render(bool take_screenshot) {
     // The banner is part of the picture under the game's own widgets: a
     // screen's title stays readable over it and a dialog's backdrop dims it.
     draw_banners(adservices::banners(), *ui_, size);
-    on_screen_.draw(*ui_, size);
+    devices_.on_screen().draw(*ui_, size);
     UiReport report;
     const bool refresh_maps = frame_ % 2 == 0;  // the map's picture at half the frame rate
     build_scene_ui(*s, size, *ui_, &report,
@@ -653,16 +498,55 @@ void Window::render(bool take_screenshot) {
   SDL_GL_SwapWindow(window_);
 }
 
+void Window::run_ticks(double dt) {
+  // The game's logic in fixed ticks; the tick clock caps a stall.
+  engine::run_ticks(
+      rt_, ticks_, dt,
+      [this] {
+        before_tick();
+        return true;
+      },
+      [this] {
+        after_tick();
+        return !quit_;
+      });
+}
+
+void Window::play_audio() {
+  Listener listener;
+  if (scene()) {
+    const View v = choose_view(*scene(), 1.0f);
+    listener.position = v.position;
+    listener.right = glm::normalize(glm::cross(v.forward, glm::vec3(0, 1, 0)));
+  }
+  audio_.update(scene(), listener, bus_speed_, paused());
+}
+
+void Window::print_stats(int frames) const {
+  WindowStats::Run r;
+  r.frames = frames;
+  char pacing[64];
+  if (pacing_ == Pacing::Vsync)
+    std::snprintf(pacing, sizeof pacing, "vsync");
+  else if (pacing_ == Pacing::Capped)
+    std::snprintf(pacing, sizeof pacing, "capped at %.0f Hz", cap_hz_);
+  else
+    std::snprintf(pacing, sizeof pacing, "uncapped");
+  r.pacing = pacing;
+  r.ticks = tick_;
+  r.tick_seconds = engine::TickClock::kTick;
+  r.meshes = draw_list_.stats.meshes - draw_list_.stats.culled;
+  r.draw_calls = gpu_->scene.draw_calls();
+  stats_.print(r);
+}
+
 int Window::run() {
-  const auto entered = Clock::now();
   if (!opt_.script.empty()) {
     std::string error;
-    auto steps = parse_script(opt_.script, &error);
-    if (!steps) {
+    if (!script_.load(opt_.script, &error)) {
       std::fprintf(stderr, "frontend: %s\n", error.c_str());
       return 1;
     }
-    script_ = std::move(*steps);
   }
   std::string error;
   if (!open(&error)) {
@@ -678,75 +562,27 @@ int Window::run() {
   const double step =
       opt_.fixed_step > 0.0 ? opt_.fixed_step : (opt_.screenshot.empty() ? 0.0 : 1.0 / 60.0);
   auto last = Clock::now();
-  const double open_ms = std::chrono::duration<double, std::milli>(last - entered).count();
-  double first_frame_ms = -1.0, since_open_ms = -1.0;
-  int frame = 0;
-  auto measure_from = last;
-  int measured_frames = 0;
+  stats_.opened();
   next_frame_ = last;
 
   while (!quit_) {
     const auto now = Clock::now();
-    double dt = std::chrono::duration<double>(now - last).count();
+    const double dt = step > 0.0 ? step : std::chrono::duration<double>(now - last).count();
     last = now;
-    if (step > 0.0) dt = step;
 
-    handle_events();
-    // The game's logic in fixed ticks; the tick clock caps a stall.
-    engine::run_ticks(
-        rt_, ticks_, dt,
-        [this] {
-          before_tick();
-          return true;
-        },
-        [this] {
-          after_tick();
-          return !quit_;
-        });
+    handle_events();  // events: keys, pointers, pads, the window's focus
+    run_ticks(dt);    // for every tick due: device input, then one game step
     update_controls_mode();
-    Listener listener;
-    if (scene()) {
-      const View v = choose_view(*scene(), 1.0f);
-      listener.position = v.position;
-      listener.right = glm::normalize(glm::cross(v.forward, glm::vec3(0, 1, 0)));
-    }
-    audio_.update(scene(), listener, bus_speed_, paused());
-
-    ++frame;
-    frame_ = frame;
-    const bool last_frame = frame_limit > 0 && frame >= frame_limit;
+    play_audio();
+    ++frame_;
+    const bool last_frame = frame_limit > 0 && frame_ >= frame_limit;
     render(last_frame && !opt_.screenshot.empty());
-    if (frame == 1) {
-      first_frame_ms = process_age_ms();
-      since_open_ms = std::chrono::duration<double, std::milli>(Clock::now() - entered).count();
-    }
-    if (frame == 30) measure_from = Clock::now();
-    if (frame > 30) ++measured_frames;
+    stats_.frame_drawn(frame_);
     if (last_frame) break;
     pace();
   }
   if (screenshot_failed_) return 1;
-
-  if (opt_.stats || std::getenv("KERBSIDE_WINDOW_STATS")) {
-    const double secs = std::chrono::duration<double>(Clock::now() - measure_from).count();
-    char pacing[64];
-    if (pacing_ == Pacing::Vsync)
-      std::snprintf(pacing, sizeof pacing, "vsync");
-    else if (pacing_ == Pacing::Capped)
-      std::snprintf(pacing, sizeof pacing, "capped at %.0f Hz", cap_hz_);
-    else
-      std::snprintf(pacing, sizeof pacing, "uncapped");
-    std::printf(
-        "frontend: %d frames drawn (%s), %.1f fps after warm-up; %d game ticks (%.1f s of game "
-        "logic at 60 Hz); first frame %.0f ms after process start (%.0f ms after the window code "
-        "began, %.0f ms of it opening); %d meshes drawn in %d draw calls last frame; peak memory "
-        "%.1f MB\n",
-        frame, pacing, measured_frames > 0 && secs > 0 ? measured_frames / secs : 0.0, tick_,
-        tick_ * engine::TickClock::kTick, first_frame_ms, since_open_ms, open_ms,
-        draw_list_.stats.meshes - draw_list_.stats.culled, gpu_->scene.draw_calls(),
-        static_cast<double>(peak_rss_kb()) / 1024.0);
-    std::fflush(stdout);
-  }
+  if (opt_.stats || std::getenv("KERBSIDE_WINDOW_STATS")) print_stats(frame_);
   return 0;
 }
 

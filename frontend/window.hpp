@@ -4,7 +4,9 @@
 // time (engine::TickClock), so it plays the same on every display and as a
 // headless run does; each display frame: events, then for every tick due
 // device input into the engine's input and one runtime step, then sound, then
-// the scene and its UI drawn once. With vsync the swap paces the frames;
+// the scene and its UI drawn once (device_input.hpp turns the devices into
+// the engine's input, ScriptPlayer plays a script, window_stats.hpp reports
+// the run). With vsync the swap paces the frames;
 // without it (refused, or off) drawing is capped at the display's refresh
 // rate.
 //
