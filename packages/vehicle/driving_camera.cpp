@@ -6,8 +6,8 @@
 
 #include "engine/core/runtime.hpp"
 #include "engine/core/scene.hpp"
-#include "engine/physics/bullet_access.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/physics/shape_cast.hpp"
 
 namespace vehicle {
 
@@ -18,25 +18,18 @@ constexpr float kPi = 3.14159265358979f;
 // solid (a building, a wall), or `spot` when nothing is in the way.
 glm::vec3 clear_of_walls(engine::PhysicsWorld& world, const glm::vec3& pivot, const glm::vec3& spot,
                          float margin) {
-  using engine::physics_detail::Kind;
   const glm::vec3 ray = spot - pivot;
   const float len = glm::length(ray);
   if (len < 1e-3f) return spot;
-  const std::function<bool(const btCollisionObject&)> solid = [](const btCollisionObject& o) {
-    if (!o.hasContactResponse() || !o.isStaticObject()) return false;
+  engine::CastFilter solid;
+  solid.accept = [](const engine::CastCandidate& c) {
+    if (!c.solid || c.kind != engine::BodyKind::Static) return false;
     // Posts, lamps and signs flick past: jumping in for them would jar.
-    btVector3 lo, hi;
-    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-    if (std::max(hi.x() - lo.x(), hi.z() - lo.z()) < 3.0f) return false;
-    const auto* p = engine::physics_detail::proxy_of(&o);
-    return !p || p->kind == Kind::Static || p->kind == Kind::Level;
+    return std::max(c.aabb_max.x - c.aabb_min.x, c.aabb_max.z - c.aabb_min.z) >= 3.0f;
   };
-  engine::physics_detail::RayHit hit;
-  if (!engine::physics_detail::ray_test(engine::physics_detail::bullet_world(world),
-                                        engine::physics_detail::to_bt(pivot),
-                                        engine::physics_detail::to_bt(spot), solid, hit))
-    return spot;
-  const float keep = std::max(0.0f, float(hit.fraction) * len - margin);
+  const auto hit = engine::cast_ray(world, pivot, spot, solid);
+  if (!hit) return spot;
+  const float keep = std::max(0.0f, hit->distance - margin);
   return pivot + ray * (keep / len);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Bus driving physics on Bullet's raycast vehicle.
+// Bus driving physics on the engine's raycast vehicle.
 //
 // Put it on the bus object next to a Rigidbody and a collider for the body.
 // `stats` may be changed at any time; the wheels are rebuilt at the next step.
