@@ -198,7 +198,7 @@ void VehicleController::FixedUpdate() {
     } else if (go && stop) {
       brake = s.brake_force * std::max(c.throttle, c.brake);
     } else {
-      brake = s.rolling_resistance * weight;
+      brake = s.rolling_resistance * weight + s.engine_braking * s.mass * std::abs(fwd);
     }
     if (c.handbrake) rear_brake = 0.5f * s.brake_force;
   }
