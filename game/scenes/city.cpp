@@ -227,8 +227,9 @@ void build_traffic_lights(engine::Scene& scene, const content::Content& content)
     const glm::vec2 corners[] = {{1, 1}, {-1, -1}};
     for (int k = 0; k < 2; ++k) {
       const glm::vec2 c = corners[k] * (half + 1.0f);
-      mesh(scene, &root, group.name + "Pole" + std::to_string(k), MeshShape::Cylinder,
-           {0.15f, 4.0f, 0.15f}, at(c, 2.0f), {0.2f, 0.2f, 0.22f, 1.0f});
+      auto& pole = mesh(scene, &root, group.name + "Pole" + std::to_string(k), MeshShape::Cylinder,
+                        {0.15f, 4.0f, 0.15f}, at(c, 2.0f), {0.2f, 0.2f, 0.22f, 1.0f});
+      sight_blocker(pole, 0.35f, 4.8f, {0, 0.4f, 0});  // the heads stand out from the pole
     }
     // Eight sets: green then amber for one direction, green then amber for
     // the other, each with red for the crossing direction.
@@ -298,6 +299,7 @@ WalkableQuad stop_platform(const content::StopTemplate& stop, const content::Pos
 CityParts build_city(engine::Scene& scene, const content::Content& content) {
   CityParts parts;
   auto& physics = scene.service<engine::PhysicsWorld>();
+  vehicle::make_sight_layer(physics);
   build_ground_and_water(scene, content.city, physics);
   build_roads(scene, content, parts);
   build_blocks(scene, content.city, physics, parts);

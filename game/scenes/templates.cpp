@@ -245,8 +245,16 @@ engine::GameObject& build_stop_furniture(engine::Scene& scene, engine::GameObjec
     mesh(scene, &shelter, e < 0 ? "ShelterPostBack" : "ShelterPostFront", MeshShape::Cylinder,
          {0.1f, s.y, 0.1f}, {-s.x * 0.5f + 0.1f, s.y * 0.5f, e * (s.z * 0.5f - 0.1f)},
          {0.3f, 0.3f, 0.32f, 1.0f});
-  mesh(scene, &root, "SignPole", MeshShape::Cylinder, {0.08f, 3.0f, 0.08f},
-       {c.x - s.x * 0.5f - 0.4f, 1.5f, c.z + s.z * 0.5f + 1.2f}, {0.3f, 0.3f, 0.32f, 1.0f});
+  auto& sign =
+      mesh(scene, &root, "SignPole", MeshShape::Cylinder, {0.08f, 3.0f, 0.08f},
+           {c.x - s.x * 0.5f - 0.4f, 1.5f, c.z + s.z * 0.5f + 1.2f}, {0.3f, 0.3f, 0.32f, 1.0f});
+  sight_blocker(sign, 0.35f, 3.4f, {0, 0.2f, 0});  // the plate too
+  // The shelter as one block for the camera, roof included.
+  auto& shelter_sight = shelter.add_component<engine::BoxCollider>();
+  shelter_sight.is_trigger = true;
+  shelter_sight.layer = vehicle::kSightLayer;
+  shelter_sight.size = {s.x + 0.3f, s.y + 0.2f, s.z + 0.3f};
+  shelter_sight.center = {0, (s.y + 0.2f) * 0.5f, 0};
   mesh(scene, &root, "SignPlate", MeshShape::Box, {0.05f, 0.6f, 0.6f},
        {c.x - s.x * 0.5f - 0.4f, 2.8f, c.z + s.z * 0.5f + 1.2f}, rgba(stop.roof_color));
   // Riders may walk the whole platform, out over the lane to the door, but
