@@ -214,6 +214,21 @@ const BadCase kBadCases[] = {
     {"walker of an unknown kind",
      [](auto& m) { edit(m, "city.json", [](json& j) { j["walkers"][0]["tag"] = "Pedestrian"; }); },
      "city.json: /walkers/0/tag: must be \"Pedestrain\" or \"FemalePedestrain\""},
+    {"too many walkers in the city",
+     [](auto& m) {
+       edit(m, "city.json", [](json& j) {
+         while (j["walkers"].size() < 161) j["walkers"].push_back(j["walkers"][0]);
+       });
+     },
+     "city.json: /walkers: 161 walkers, at most 160 walk in one scene"},
+    {"too many walkers with the city's",
+     [](auto& m) {
+       edit(m, "levels/level15.json", [](json& j) {
+         while (j["walkers"].size() < 151) j["walkers"].push_back(j["walkers"][0]);
+       });
+     },
+     "levels/level15.json: /walkers: 151 walkers here and 10 in the city make 161, at most 160 "
+     "walk in one scene"},
     {"starter bus with a price",
      [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][0]["price"] = 100; }); },
      "buses.json: /buses/0/price: the starter bus must be free"},
