@@ -128,18 +128,8 @@ GameObject& bar(Scene& scene, GameObject& parent, const std::string& name, glm::
   return frame;
 }
 
-}  // namespace
-
-void build_gameplay_scene(Scene& scene, const content::Content& c) {
-  engine::Runtime& rt = scene.runtime();
-  CityParts city = build_city(scene, c);
-
-  auto& controller_obj = scene.create("GameController");
-  auto& gc = controller_obj.add_component<GameController>();
-  build_levels(scene, c, gc, city.walkable);
-  register_walkable(scene, city.walkable);
-
-  // Camera rig: the driving camera, and the underwater look at the harbour.
+// The driving camera; the underwater look hangs on it too.
+GameObject& build_camera_rig(Scene& scene, GameController& gc) {
   auto& rig = scene.create("CarCamera");
   rig.set_position({0, 8, -20});
   auto& cam = rig.add_component<engine::Camera>();
@@ -148,15 +138,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   auto& follow = rig.add_component<vehicle::DrivingCamera>();
   gc.carCamera = &rig;
   gc.kivCam = &follow;
+  return rig;
+}
 
-  auto& spawner = build_traffic_spawner(scene, c);
-  gc.trafficSpwaner = &spawner;
-
-  auto& ads = scene.create("AdsManager");
-  ads.add_component<AdsManager>();
-  ads.add_component<CallAds>();
-
-  // Sounds.
+// The HUD's, the fuel's and the beeps' sound sources, and the clips the
+// controller plays on them.
+void build_sounds(Scene& scene, GameController& gc) {
   auto& hud_audio = audio_source(scene, "HudAudio");
   gc.audioSource = &hud_audio;
   for (const char* who : {"male_voice_", "female_voice_"})
@@ -168,9 +155,10 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   gc.fuelWarning = {clips::kFuelWarning, 1.0};
   gc.fuelEnd = {clips::kFuelEmpty, 1.5};
   gc.beepAudioSource = &audio_source(scene, "BeepAudio");
+}
 
-  // --- HUD ---------------------------------------------------------------------
-  auto& hud = ui::canvas(scene, "HUD", 0);
+// The clock, the level banner, the fuel and health bars and the coins.
+engine::Text& build_gauges(Scene& scene, GameObject& hud, GameController& gc) {
   // The clock and bars sit below the top-left corner, where the advert
   // banner goes when it is up.
   auto& clock = ui::anchored(scene, hud, "ClockPanel", {0, 1}, {20, -96}, {190, 64});
@@ -188,8 +176,11 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   coins.add_component<CoinLabel>().label = &coin_text;
   ui::image(ui::anchored(scene, coins, "CoinIcon", {0, 0.5f}, {10, 0}, {36, 36}), ui::kWhite,
             "coin");
+  return coin_text;
+}
 
-  // Door, lights, pause and map controls.
+// The door and headlight buttons.
+void build_drive_buttons(Scene& scene, GameObject& hud, GameController& gc) {
   auto& door = ui::named_button(scene, hud, buttons::kDoor, "Door", {0, 0}, {150, 150},
                                 [&gc](const std::string& n) { gc.Buttons(n); });
   auto* door_rect = door.get_component<engine::RectTransform>();
@@ -207,7 +198,14 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   lights_look.controller = &gc;
   lights_look.icon = &ui::image(ui::rect(scene, lights, "HeadLightsIcon", {0, 0}, {56, 56}),
                                 ui::kWhite, "headlight");
+}
 
+// The minimap, following the bus: its frame on the HUD and its map.
+struct Minimap {
+  GameObject& frame;
+  minimap::MapCanvasController& map;
+};
+Minimap build_minimap(Scene& scene, GameObject& hud, GameController& gc) {
   // The minimap sits under the bars on the left: the bottom corners belong to
   // the on-screen steering and pedals where they are shown.
   auto& minimap_obj = ui::anchored(scene, hud, "Minimap", {0, 1}, {20, -278}, {180, 180});
@@ -219,19 +217,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::image(ui::rect(scene, minimap_obj, "MinimapFrame", {0, 0}, {186, 186}), ui::kWhite,
             "minimap_frame");
 
-  RouteGuide& route_guide = build_route_guide(scene, hud, gc, c);
-  build_speedometer(scene, hud, gc);
-  build_boarding_panel(scene, hud, gc);
+  return {minimap_obj, map};
+}
 
-  // Day or night, per level.
-  auto& look = scene.create("LevelLook").add_component<LevelLook>();
-  for (const auto& l : c.levels) look.night_by_level.push_back(l.night);
-
-  // --- dialogs -------------------------------------------------------------------
-  auto& dialogs = ui::canvas(scene, "Dialogs", 10);
-  dialogs.add_component<engine::DialogLayerMark>();
-
-  // The level objective, shown at the start of every level but the first.
+// The level objective, shown at the start of every level but the first.
+void build_objective_dialog(Scene& scene, GameObject& dialogs, GameController& gc,
+                            const content::Content& c) {
   auto& objective = ui::modal(scene, dialogs, "ObjectiveDialog", "", {720, 380});
   auto& objective_parts = objective.parent()->add_component<LevelObjective>();
   for (const auto& l : c.levels) {
@@ -246,8 +237,10 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::button(scene, objective, "ObjectiveOk", "Let's go", {0, -130}, {240, 70},
              [objective_root] { objective_root->set_active(false); });
   gc.objectiveDialog = objective_root;
+}
 
-  // Wrecked bus: the rewarded offer.
+// Wrecked bus: the rewarded offer.
+void build_repair_dialog(Scene& scene, GameObject& dialogs, GameController& gc) {
   auto& repair_panel = ui::modal(scene, dialogs, "RepairBusDialog", "Bus wrecked", {600, 320});
   GameObject* repair_root = repair_panel.parent();
   ui::label(scene, repair_panel, "RepairText", "Watch a video to repair the bus.", {0, 30},
@@ -259,10 +252,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
       scene, repair_panel, "CloseRepair", "Later", {110, -100}, {190, 70},
       [repair_root] { repair_root->set_active(false); }, ui::kButtonGrey);
   gc.repairBusDialog = repair_root;
+}
 
-  // Empty tank: the rewarded offer, or giving the level up when no video
-  // comes. Built before the fuel station, which opens above it when the bus
-  // stands at a pump with a dry tank.
+// Empty tank: the rewarded offer, or giving the level up when no video
+// comes. Built before the fuel station, which opens above it when the bus
+// stands at a pump with a dry tank.
+void build_refill_dialog(Scene& scene, GameObject& dialogs, GameController& gc) {
   auto& refill_panel = ui::modal(scene, dialogs, "RefillTankDialog", "Out of fuel", {600, 320});
   ui::label(scene, refill_panel, "RefillText", "Watch a video to fill the tank.", {0, 30},
             {540, 60}, 28.0f);
@@ -273,8 +268,10 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
       scene, refill_panel, "GiveUp", "Give up", {120, -100}, {200, 70},
       [&gc] { gc.GiveUpOnEmptyTank(); }, ui::kButtonGrey);
   gc.watchAdToRefillTankDialog = refill_panel.parent();
+}
 
-  // Fuel station.
+// The fuel station: litres bought with coins, or coins for a video.
+FuelDialogScript& build_fuel_dialog(Scene& scene, GameObject& dialogs, GameController& gc) {
   auto& fuel_panel = ui::modal(scene, dialogs, "FuelDialog", "Fuel station", {640, 460});
   GameObject& fuel = *fuel_panel.parent();
   auto& fuel_dialog = fuel.add_component<FuelDialogScript>();
@@ -298,15 +295,13 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
                    ui::kButtonBlue);
   fuel.set_active(false);
   gc.fuelDialog = &fuel;
+  return fuel_dialog;
+}
 
-  // The rewarded video: coins for a watched video (here and above the fuel
-  // dialog, which opens it).
-  GameObject& reward = rewarded_dialog(scene, dialogs, &coin_text).game_object();
-
-  fuel_dialog.veltoRewardedAdDialog = &reward;
-
-  // The results, above every offer and the fuel station: a level that has
-  // ended leaves nothing else to tap. Mission complete, with the new-bus notice.
+// The results, above every offer and the fuel station: a level that has
+// ended leaves nothing else to tap. Mission complete, with the new-bus notice.
+MissionCompleteDialog& build_complete_dialog(Scene& scene, GameObject& dialogs, GameController& gc,
+                                             const content::Content& c) {
   auto& done_panel =
       ui::modal(scene, dialogs, "MissionCompleteDialog", "Mission complete", {760, 520});
   GameObject& done = *done_panel.parent();
@@ -342,8 +337,10 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::image(ui::rect(scene, close_notice, "CloseIcon", {0, 0}, {26, 26}), ui::kWhite, "close");
   done_dialog.newBusUnlockNotification = &notice;
   gc.missionCompleteDialog = &done;
+  return done_dialog;
+}
 
-  // Mission failed.
+void build_failed_dialog(Scene& scene, GameObject& dialogs, GameController& gc) {
   auto& failed_panel =
       ui::modal(scene, dialogs, "MissionFailedDialog", "Mission failed", {620, 360});
   GameObject& failed = *failed_panel.parent();
@@ -359,8 +356,11 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::named_button(scene, failed_panel, "RateUs", "Rate us", {190, -110}, {170, 70}, on_failed,
                    ui::kButtonBlue);
   gc.missionFailedDialog = &failed;
+}
 
-  // Pause.
+// The pause dialog's panel; its controls button is added once the controls
+// dialog exists (build_pause_controls).
+GameObject& build_pause_dialog(Scene& scene, GameObject& dialogs) {
   auto& pause_panel = ui::modal(scene, dialogs, "PauseDialog", "Paused", {560, 460});
   GameObject& pause = *pause_panel.parent();
   auto& pause_dialog = pause.add_component<PauseDialog>();
@@ -370,8 +370,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
                    ui::kButtonGrey);
   ui::named_button(scene, pause_panel, "Home", "Home", {0, -70}, {300, 70}, on_pause,
                    ui::kButtonGrey);
-  // Controls: the steering choice, opened by the tutorial and from the pause
-  // dialog, so built after it to open on top of it.
+  return pause_panel;
+}
+
+// Controls: the steering choice, opened by the tutorial and from the pause
+// dialog, so built after it to open on top of it.
+SettingsDialog& build_settings_dialog(Scene& scene, GameObject& dialogs) {
   auto& settings_panel = ui::modal(scene, dialogs, "SettingsDialog", "Controls", {700, 400});
   GameObject* settings_root = settings_panel.parent();
   auto& settings = settings_root->add_component<SettingsDialog>();
@@ -395,7 +399,15 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
     settings.OkButton();
     settings_root->set_active(false);
   });
+  return settings;
+}
 
+// The ways into the pause: the HUD's pause button (with its advert), the
+// window's focus button and the back key, and the pause dialog's way to the
+// controls dialog.
+void build_pause_controls(Scene& scene, GameObject& hud, GameController& gc,
+                          GameObject& pause_panel, GameObject* settings_root) {
+  GameObject& pause = *pause_panel.parent();
   ui::button(
       scene, pause_panel, "Controls", "Controls", {0, -155}, {300, 70},
       [settings_root] { settings_root->set_active(true); }, ui::kButtonBlue);
@@ -421,8 +433,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   back_key.pauseDialog = &pause;
   back_key.pause_key = kPauseKey;
   back_key.over.push_back(settings_root);
+}
 
-  // The large map over the whole screen, fitted to the city's extent.
+// The large map over the whole screen, fitted to the city's extent, and
+// the HUD button that opens it.
+void build_large_map(Scene& scene, GameObject& hud, GameObject& dialogs, const content::Content& c,
+                     GameObject& minimap_obj, minimap::MapCanvasController& map, GameObject& rig) {
   auto& city_bounds = scene.create("CityBounds");
   city_bounds.add_component<engine::MapBoundsMark>();
   const glm::vec2 city_centre = c.city.ground.center(), city_size = c.city.ground.size();
@@ -456,8 +472,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   large_map.mainCamera = &rig;
   large_map.mapParts = &minimap_obj;
   large_map.closeMapButton = &close_map;
+}
 
-  // --- the tutorial (level 1) -------------------------------------------------------
+// The first level's tutorial: its hints, its timeline and its coach.
+HowToPlay& build_tutorial(Scene& scene, GameObject& hud, GameController& gc,
+                          SettingsDialog& settings, RouteGuide& route_guide) {
+  GameObject* settings_root = &settings.game_object();
   auto& tutorial = ui::full(scene, hud, "Tutorial");
   auto& guide = ui::full(scene, tutorial, "HowToPlay");
   ui::image(guide, {0, 0, 0, 0.0f});  // catches touches until the arrow is on
@@ -490,7 +510,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
                        *how.tapOnDoorAgainLable);
   tutorial.set_active(false);
   gc.howToPlay = &how;
+  return how;
+}
 
+// The tutorial's end: back to the menu or on to the next level.
+void build_tutorial_complete_dialog(Scene& scene, GameObject& dialogs, HowToPlay& how,
+                                    MissionCompleteDialog& done_dialog) {
   auto& tut_done_panel =
       ui::modal(scene, dialogs, "TutorialCompleteDialog", "Well driven!", {640, 380});
   ui::label(scene, tut_done_panel, "TutorialDoneText", "You have finished the tutorial.", {0, 50},
@@ -505,8 +530,12 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
                done_dialog.Buttons("Next");
              });
   how.tutorialCompleteDialog = tut_done;
+}
 
-  // --- overlays: the parking blackout, the advert panel, the underwater tint -------
+// Over everything: the parking blackout, the advert panel and the
+// underwater tint (switched by the camera rig).
+void build_overlays(Scene& scene, GameController& gc, GameObject& rig, const content::Content& c,
+                    const CityParts& city) {
   auto& overlay = ui::canvas(scene, "Overlay", 20);
   auto& black = ui::full(scene, overlay, "BlackImage");
   ui::image(black, ui::kBlack);
@@ -525,7 +554,55 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
       c.city.water.empty() ? 0 : static_cast<int>(std::floor(c.city.water.front().surface));
   under.underWaterEnvoirnment = &underwater;
   under.outWaterEnvoirnment = city.sky_dome;
-  (void)rt;
+}
+
+}  // namespace
+
+void build_gameplay_scene(Scene& scene, const content::Content& c) {
+  CityParts city = build_city(scene, c);
+  auto& gc = scene.create("GameController").add_component<GameController>();
+  build_levels(scene, c, gc, city.walkable);
+  register_walkable(scene, city.walkable);
+  GameObject& rig = build_camera_rig(scene, gc);
+  gc.trafficSpwaner = &build_traffic_spawner(scene, c);
+  auto& ads = scene.create("AdsManager");
+  ads.add_component<AdsManager>();
+  ads.add_component<CallAds>();
+  build_sounds(scene, gc);
+
+  // The HUD.
+  auto& hud = ui::canvas(scene, "HUD", 0);
+  engine::Text& coin_text = build_gauges(scene, hud, gc);
+  build_drive_buttons(scene, hud, gc);
+  const Minimap minimap = build_minimap(scene, hud, gc);
+  RouteGuide& route_guide = build_route_guide(scene, hud, gc, c);
+  build_speedometer(scene, hud, gc);
+  build_boarding_panel(scene, hud, gc);
+
+  // Day or night, per level.
+  auto& look = scene.create("LevelLook").add_component<LevelLook>();
+  for (const auto& l : c.levels) look.night_by_level.push_back(l.night);
+
+  // The dialogs, each built after those it opens above.
+  auto& dialogs = ui::canvas(scene, "Dialogs", 10);
+  dialogs.add_component<engine::DialogLayerMark>();
+  build_objective_dialog(scene, dialogs, gc, c);
+  build_repair_dialog(scene, dialogs, gc);
+  build_refill_dialog(scene, dialogs, gc);
+  FuelDialogScript& fuel_dialog = build_fuel_dialog(scene, dialogs, gc);
+  // The rewarded video: coins for a watched video (here and above the fuel
+  // dialog, which opens it).
+  fuel_dialog.veltoRewardedAdDialog = &rewarded_dialog(scene, dialogs, &coin_text).game_object();
+  MissionCompleteDialog& done_dialog = build_complete_dialog(scene, dialogs, gc, c);
+  build_failed_dialog(scene, dialogs, gc);
+  GameObject& pause_panel = build_pause_dialog(scene, dialogs);
+  SettingsDialog& settings = build_settings_dialog(scene, dialogs);
+  build_pause_controls(scene, hud, gc, pause_panel, &settings.game_object());
+  build_large_map(scene, hud, dialogs, c, minimap.frame, minimap.map, rig);
+
+  HowToPlay& how = build_tutorial(scene, hud, gc, settings, route_guide);
+  build_tutorial_complete_dialog(scene, dialogs, how, done_dialog);
+  build_overlays(scene, gc, rig, c, city);
 }
 
 }  // namespace scenes

@@ -40,10 +40,15 @@ GameObject& stat_bar(Scene& scene, GameObject& parent, const std::string& name,
   return fill;
 }
 
-}  // namespace
+// The showroom: a turntable with the buses, and the camera that orbits it.
+struct Showroom {
+  GameObject& turntable;
+  ShowroomMirror& mirror;
+  GameObject& camera;
+  GameObject& camera_start;
+};
 
-void build_menu_scene(Scene& scene, const content::Content& c) {
-  // The showroom: a turntable with the buses, the camera orbiting it.
+Showroom build_showroom(Scene& scene, const content::Content& c) {
   auto& showroom = scene.create("Showroom");
   mesh(scene, &showroom, "ShowroomFloor", engine::MeshShape::Cylinder, {30, 0.2f, 30},
        {0, -0.1f, 0}, {0.25f, 0.27f, 0.3f, 1.0f}, "sidewalk");
@@ -68,7 +73,11 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   cam.clear = engine::CameraClear::SolidColor;
   camera.set_position(camera_start.position());
   camera.set_rotation(camera_start.rotation());
+  return {turntable, mirror, camera, camera_start};
+}
 
+// The menu's controller, its sounds and the advertising facade.
+MainMenu& build_menu_controller(Scene& scene) {
   auto& menu_obj = scene.create("MainMenu");
   auto& menu = menu_obj.add_component<MainMenu>();
   auto& audio = menu_obj.add_component<engine::AudioSource>();
@@ -79,20 +88,20 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   auto& ads = scene.create("AdsManager");
   ads.add_component<AdsManager>();
   ads.add_component<CallAds>();
+  return menu;
+}
 
-  auto& ui_root = ui::canvas(scene, "MenuCanvas", 0);
-  auto& background = ui::full(scene, ui_root, "MainBackground");
-  ui::image(background, {0.1f, 0.16f, 0.26f, 0.92f}, "gradient");
-  menu.mainBackGround = &background;
-
-  // Coins, on every screen.
+// Coins, on every screen.
+void build_coins(Scene& scene, GameObject& ui_root, MainMenu& menu) {
   auto& coins = ui::anchored(scene, ui_root, "CoinsPanel", {1, 1}, {-20, -20}, {220, 60});
   ui::image(coins, {0, 0, 0, 0.5f}, "panel");
   menu.earning_text = &ui::label(scene, coins, "UserEarningText", "", {20, 0}, {160, 60}, 32.0f);
   ui::image(ui::anchored(scene, coins, "CoinIcon", {0, 0.5f}, {12, 0}, {38, 38}), ui::kWhite,
             "coin");
+}
 
-  // Main screen.
+// The main screen: title, play, free coins and the bottom row.
+GameObject& build_main_screen(Scene& scene, GameObject& ui_root, MainMenu& menu) {
   auto& main = ui::full(scene, ui_root, "MenuButtons");
   ui::label(scene, main, "GameTitle", "KERBSIDE", {0, 220}, {800, 110}, 96.0f).bold = true;
   ui::label(scene, main, "GameSubtitle", "city bus driver", {0, 150}, {800, 50}, 34.0f);
@@ -112,8 +121,12 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
       scene, main, "PrivacyPolicyButton", "Privacy", {120, -250}, {220, 64},
       [&menu] { menu.PrivacyPolicy(); }, ui::kButtonGrey);
   menu.menu_buttons = &main;
+  return main;
+}
 
-  // Garage.
+// The garage: browse, buy or select a bus, with each bus's stats.
+void build_garage(Scene& scene, GameObject& ui_root, MainMenu& menu, ShowroomMirror& mirror,
+                  const content::Content& c) {
   auto& garage = ui::full(scene, ui_root, "BusSelection");
   ui::label(scene, garage, "GarageTitle", "Garage", {0, 300}, {600, 70}, 52.0f).bold = true;
   ui::button(
@@ -161,8 +174,11 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   }
   garage.set_active(false);
   menu.bus_selection = &garage;
+}
 
-  // Level selection: fifteen buttons, all but the first locked until won.
+// Level selection: fifteen buttons, all but the first locked until won.
+void build_level_screen(Scene& scene, GameObject& ui_root, MainMenu& menu,
+                        const content::Content& c) {
   auto& levels = ui::full(scene, ui_root, "LevelSelection");
   // Right of the middle: the advert banner takes the top-left corner.
   ui::label(scene, levels, "LevelsTitle", "Choose a level", {120, 300}, {600, 70}, 52.0f).bold =
@@ -175,12 +191,10 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
       [&menu] { menu.BackToBusSelection(); }, ui::kButtonGrey);
   levels.set_active(false);
   menu.level_selection = &levels;
+}
 
-  // Dialogs over every screen.
-  auto& overlay = ui::canvas(scene, "MenuOverlay", 10);
-  GameObject& reward = rewarded_dialog(scene, overlay, menu.earning_text.get()).game_object();
-  menu.veltoRewadedAdDialog = &reward;
-
+// Not enough coins for a bus.
+void build_cash_dialog(Scene& scene, GameObject& overlay, MainMenu& menu) {
   auto& cash_panel =
       ui::modal(scene, overlay, "InsufficientCashDialog", "Not enough coins", {640, 300});
   GameObject* cash = cash_panel.parent();
@@ -190,8 +204,10 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   ui::button(scene, cash_panel, "InsufficientCashClose", "OK", {0, -90}, {200, 70},
              [cash] { cash->set_active(false); });
   menu.inSufficientCashDialog = cash;
+}
 
-  // The controls selector, saved for the next drive.
+// The controls selector, saved for the next drive.
+void build_controls_selector(Scene& scene, GameObject& overlay, GameObject& main) {
   auto& controls_panel = ui::modal(scene, overlay, "ControlsSelector", "Controls", {700, 400});
   GameObject* controls = controls_panel.parent();
   auto& selector = controls->add_component<ControllerSelection>();
@@ -218,14 +234,19 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   ui::button(
       scene, main, "ControlsButton", "Controls", {360, -250}, {220, 64},
       [controls] { controls->set_active(true); }, ui::kButtonGrey);
+}
 
+void build_loading_screen(Scene& scene, GameObject& overlay, MainMenu& menu) {
   auto& loading = ui::full(scene, overlay, "LoadingScreen");
   ui::image(loading, {0.05f, 0.07f, 0.1f, 1.0f});
   ui::label(scene, loading, "LoadingText", "Loading...", {0, 0}, {600, 80}, 48.0f);
   loading.add_component<engine::CanvasGroup>().alpha = 0.0f;
   loading.set_active(false);
   menu.loading_screen = &loading;
+}
 
+// The exit dialog over its backdrop, and the black of the way out.
+void build_exit_dialog(Scene& scene, GameObject& overlay, MainMenu& menu) {
   auto& exit_back = ui::full(scene, overlay, "ExitBackground");
   ui::image(exit_back, {0, 0, 0, 0.6f});
   exit_back.set_active(false);
@@ -244,13 +265,38 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   ui::image(black, {0, 0, 0, 0});
   black.set_active(false);
   menu.black_image = &black;
+}
+
+}  // namespace
+
+void build_menu_scene(Scene& scene, const content::Content& c) {
+  const Showroom showroom = build_showroom(scene, c);
+  MainMenu& menu = build_menu_controller(scene);
+
+  auto& ui_root = ui::canvas(scene, "MenuCanvas", 0);
+  auto& background = ui::full(scene, ui_root, "MainBackground");
+  ui::image(background, {0.1f, 0.16f, 0.26f, 0.92f}, "gradient");
+  menu.mainBackGround = &background;
+  build_coins(scene, ui_root, menu);
+  GameObject& main = build_main_screen(scene, ui_root, menu);
+  build_garage(scene, ui_root, menu, showroom.mirror, c);
+  build_level_screen(scene, ui_root, menu, c);
+
+  // Dialogs over every screen.
+  auto& overlay = ui::canvas(scene, "MenuOverlay", 10);
+  menu.veltoRewadedAdDialog =
+      &rewarded_dialog(scene, overlay, menu.earning_text.get()).game_object();
+  build_cash_dialog(scene, overlay, menu);
+  build_controls_selector(scene, overlay, main);
+  build_loading_screen(scene, overlay, menu);
+  build_exit_dialog(scene, overlay, menu);
 
   // The camera orbits the turntable while the menu is up.
-  auto& orbit = camera.add_component<RotateAround>();
-  orbit.target = &turntable;
+  auto& orbit = showroom.camera.add_component<RotateAround>();
+  orbit.target = &showroom.turntable;
   orbit.speed = 6.0f;
-  orbit.cam = &camera;
-  orbit.defaultPos = &camera_start;
+  orbit.cam = &showroom.camera;
+  orbit.defaultPos = &showroom.camera_start;
 }
 
 }  // namespace scenes
