@@ -25,16 +25,24 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
                  "keep progress in memory)")
       ->type_name("PATH");
   cli.add_option("--seed", o.seed, "Seed of the game's random numbers (default 1)");
-  cli.add_option("--log", o.log_file, "Also write the game's log lines to FILE")->type_name("FILE");
+  cli.add_option("--log", o.log_file,
+                 "Write the game's log lines to FILE (window runs default to "
+                 "$XDG_STATE_HOME/kerbside/kerbside.log)")
+      ->type_name("FILE");
   bool on = false, off = false;
-  auto* online = cli.add_flag("--online", on, "Report the device as online (adverts on the way)");
+  auto* online = cli.add_flag("--online", on,
+                              "Report the device as online (adverts on the way); without --online "
+                              "or --offline the game is online when a network interface other "
+                              "than loopback is up");
   auto* offline = cli.add_flag("--offline", off, "Report the device as offline");
   online->excludes(offline);
   std::string ads = "finished";
   cli.add_option("--ads", ads, "How rewarded videos end: finished, failed, skipped or notready")
       ->check(CLI::IsMember({"finished", "failed", "skipped", "notready"}));
   cli.add_option("--content", o.content_dir, "Content directory to play")->type_name("DIR");
-  cli.add_option("--screenshot", o.screenshot, "Write a PNG of the first frame to FILE (window)")
+  cli.add_option("--screenshot", o.screenshot,
+                 "Window: write a PNG of the last frame rendered (frame N of --frames, "
+                 "default 120) to FILE, then exit")
       ->type_name("FILE");
   cli.add_option("--fps", o.fps, "Frames per second of game time in headless runs (default 60)")
       ->check(CLI::Range(10.0, 240.0));
@@ -44,7 +52,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
                  "monkey taps now and then)")
       ->type_name("FRAMES")
       ->check(CLI::PositiveNumber);
-  cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");
+  auto* quiet =
+      cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");
+  cli.add_flag("--verbose", o.verbose,
+               "Echo the game's log lines to the terminal as well as to the log file")
+      ->excludes(quiet);
   cli.add_option("--frames", o.frames,
                  "Window: render N frames, then write the screenshot (if any) and exit")
       ->type_name("N")

@@ -24,7 +24,8 @@ struct Options {
   std::string screenshot;
   double fps = 60.0;  // frames per second of game time in headless runs
   bool quiet = false;
-  long monkey = 0;  // frames of random play with invariant checks (--monkey); 0: none
+  bool verbose = false;  // the game's log lines on the terminal too
+  long monkey = 0;       // frames of random play with invariant checks (--monkey); 0: none
   // Window runs: frames to render before the screenshot (0: until quit), the
   // first scene and its level (1-based), scripted input, and a state the
   // automated driver plays up to before the window opens.
