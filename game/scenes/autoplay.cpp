@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
@@ -27,19 +28,20 @@ bool AutoplayResult::all_completed(std::size_t wanted) const {
 }
 
 std::string progress_line(const LevelResult& l) {
-  char b[256];
+  char b[320];
+  const char* bus = l.bus.empty() ? "no bus" : l.bus.c_str();
   if (l.completed)
     std::snprintf(b, sizeof b,
-                  "level %2d  completed  time left %s  fare %d  coins %d  fuel %.1f  health %.0f  "
-                  "(%s, %.0f s)%s%s",
-                  l.level + 1, l.time_left.c_str(), l.fare, l.coins, static_cast<double>(l.fuel),
-                  static_cast<double>(l.health), l.bus.c_str(), l.game_seconds,
+                  "level %2d  completed  %s, drive %.0f s, time left %s, fare %d, coins %d, "
+                  "fuel %.1f, health %.0f%s%s",
+                  l.level + 1, bus, l.game_seconds, l.time_left.c_str(), l.fare, l.coins,
+                  static_cast<double>(l.fuel), static_cast<double>(l.health),
                   l.left_by.empty() ? "" : ", then ", l.left_by.c_str());
   else
     std::snprintf(b, sizeof b,
-                  "level %2d  FAILED: %s  coins %d  fuel %.1f  health %.0f  (%s, %.0f s)",
-                  l.level + 1, l.failure.c_str(), l.coins, static_cast<double>(l.fuel),
-                  static_cast<double>(l.health), l.bus.c_str(), l.game_seconds);
+                  "level %2d  FAILED: %s  %s, drive %.0f s, coins %d, fuel %.1f, health %.0f",
+                  l.level + 1, l.failure.c_str(), bus, l.game_seconds, l.coins,
+                  static_cast<double>(l.fuel), static_cast<double>(l.health));
   return b;
 }
 
@@ -89,6 +91,7 @@ struct Autoplay::Impl {
   AutoplayOptions options;
   AutoplayResult& result;
   double start_time = 0.0;
+  std::optional<std::chrono::steady_clock::time_point> wall_start;
   content::RoadGraph graph;
   Pilot pilot;
 
@@ -358,11 +361,18 @@ struct Autoplay::Impl {
     l.fuel = gc ? gc->fuel : 0.0f;
     l.health = gc ? gc->health : 0.0f;
     l.game_seconds = now() - level_start;
-    l.bus = GameManager::Instance().bus_name;
+    l.bus = bus_title(GameManager::Instance().bus_name);
     result.levels.push_back(l);
     playing = -1;
     ++next;
     if (!completed) stop("level " + std::to_string(l.level + 1) + " failed: " + failure);
+  }
+
+  // The garage's name for a bus, as the player knows it.
+  std::string bus_title(const std::string& name) const {
+    for (const auto& b : c.buses)
+      if (b.name == name) return b.title.empty() ? name : b.title;
+    return name;
   }
 
   void report(const LevelResult& l) {
@@ -723,6 +733,10 @@ bool Autoplay::act() {
     d.finished = true;
     return false;
   }
+  // Real time counts from the first frame the driver plays, whoever steps.
+  const auto now = std::chrono::steady_clock::now();
+  if (!d.wall_start) d.wall_start = now;
+  result_.wall_seconds = std::chrono::duration<double>(now - *d.wall_start).count();
   d.frame();
   ++result_.frames;
   result_.game_seconds = d.rt.unscaled_time() - d.start_time;
@@ -755,11 +769,11 @@ AutoplayResult Autoplay::run() {
       d.rt.load_scene(kMenuScene);
     }
   }
-  const auto t0 = std::chrono::steady_clock::now();
   while (step()) {
   }
-  result_.wall_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (d.wall_start)
+    result_.wall_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *d.wall_start).count();
   if (d.options.progress) {
     std::fprintf(d.options.progress, "%s\n",
                  summary_line(result_, d.options.levels.size()).c_str());
