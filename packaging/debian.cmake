@@ -4,8 +4,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kerbside)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kerbside developers")
-set(CPACK_PACKAGE_CONTACT "The Kerbside developers <kerbside@example.org>" CACHE STRING
-    "The Debian package's maintainer")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D bus-driving mission game")
 set(CPACK_PACKAGE_DESCRIPTION
     "Buy buses in the garage, pick one of fifteen levels that unlock one after
