@@ -55,7 +55,7 @@ bench: build
 deb:
 	@./scripts/install-deps deb
 	@cmake --preset deb >/dev/null
-	@cmake --build build/deb -j $(JOBS)
+	@cmake --build build/deb -j $(JOBS) --target kerbside kerbside_icons kerbside_man_page kerbside_changelog
 	@rm -f build/deb/package/kerbside_*.deb
 	@cd build/deb && cpack >/dev/null
 	@ls build/deb/package/kerbside_*.deb

@@ -10,6 +10,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
   Options o;
   CLI::App cli{"Kerbside: drive the city's buses from stop to stop against the clock.", "kerbside"};
   cli.set_version_flag("--version", std::string("kerbside ") + kVersion);
+  cli.footer(
+      "Progress and settings live in $XDG_DATA_HOME/kerbside, the navigation cache in "
+      "$XDG_CACHE_HOME/kerbside, the window's log in $XDG_STATE_HOME/kerbside.\n"
+      "KERBSIDE_CONTENT=DIR and KERBSIDE_ASSETS=DIR play other content and sounds. "
+      "More in kerbside(6).");
   auto* check = cli.add_option("--check-content",
                                "Validate the content directory DIR (default: "
                                "the game's own) and exit non-zero on errors")
