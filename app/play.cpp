@@ -1,11 +1,16 @@
 #include "app/play.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #ifdef KERBSIDE_HAS_SCENES
+#include "app/version.hpp"
 #include "engine/prefs/prefs_path.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/scenes/autoplay.hpp"
@@ -26,16 +31,44 @@
 namespace app {
 
 namespace {
-// Whether a file can be written at `path`, leaving nothing behind.
-[[maybe_unused]] bool can_write(const std::string& path) {
+// Whether a file can be written at `path`, leaving nothing behind; when not,
+// `why` holds the system's reason.
+[[maybe_unused]] bool can_write(const std::string& path, std::string* why) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   const bool existed = f != nullptr;
   if (f) std::fclose(f);
   std::FILE* w = std::fopen(path.c_str(), "ab");
-  if (!w) return false;
+  if (!w) {
+    *why = std::strerror(errno);
+    return false;
+  }
   std::fclose(w);
   if (!existed) std::remove(path.c_str());
   return true;
+}
+
+// Where a player's runs keep their log: $XDG_STATE_HOME/kerbside/kerbside.log,
+// else ~/.local/state/kerbside/kerbside.log; empty when neither can be had.
+// A log grown past a megabyte is moved aside to kerbside.log.1 first.
+[[maybe_unused]] std::string player_log_path() {
+  namespace fs = std::filesystem;
+  fs::path dir;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state && state[0] == '/')
+    dir = fs::path(state) / "kerbside";
+  else if (home && home[0] == '/')
+    dir = fs::path(home) / ".local" / "state" / "kerbside";
+  else
+    return {};
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return {};
+  const fs::path log = dir / "kerbside.log";
+  if (fs::file_size(log, ec) > 1024 * 1024 && !ec) fs::rename(log, dir / "kerbside.log.1", ec);
+  // A log that cannot be written is no reason to keep a player from playing.
+  std::string why;
+  return can_write(log.string(), &why) ? log.string() : std::string();
 }
 }  // namespace
 
@@ -53,11 +86,20 @@ scenes::SessionOptions session_options(const Options& o, bool window) {
       !o.autoplay.empty() || !o.screenshot.empty() || !o.script.empty() || o.frames > 0;
   if (s.prefs_path.empty() && window && !scripted) {
     const engine::PrefsPath player = engine::default_prefs_path();
-    if (player) s.prefs_path = player.path;
+    if (player)
+      s.prefs_path = player.path;
+    else
+      std::fprintf(stderr,
+                   "kerbside: progress will not be kept after this run: neither XDG_DATA_HOME "
+                   "nor HOME names a folder to keep it in\n");
   }
   s.seed = o.seed;
+  // The game's log lines are for whoever looks into a problem: a player's
+  // runs keep them in a log file, and only --verbose shows them as they come.
   s.log_file = o.log_file;
-  s.echo_log = window && !o.quiet;
+  if (s.log_file.empty() && window && !scripted) s.log_file = player_log_path();
+  s.log_header = std::string("kerbside ") + kVersion + (window ? " in a window" : " headless");
+  s.echo_log = o.verbose && !o.quiet;
   s.network = o.network == Network::Online    ? scenes::NetworkMode::Online
               : o.network == Network::Offline ? scenes::NetworkMode::Offline
                                               : scenes::NetworkMode::Auto;
@@ -105,8 +147,10 @@ int with_progress_saved(scenes::Session& session, int rc) {
 
 int play_in_window(const Options& options) {
 #if defined(KERBSIDE_HAS_WINDOW) && defined(KERBSIDE_HAS_SCENES)
-  if (!options.screenshot.empty() && !can_write(options.screenshot)) {
-    std::fprintf(stderr, "kerbside: cannot write the screenshot %s\n", options.screenshot.c_str());
+  std::string why;
+  if (!options.screenshot.empty() && !can_write(options.screenshot, &why)) {
+    std::fprintf(stderr, "kerbside: cannot write the screenshot %s: %s\n",
+                 options.screenshot.c_str(), why.c_str());
     return 1;
   }
   std::string error;
@@ -189,8 +233,8 @@ int play_headless(const Options& options) {
 #ifdef KERBSIDE_HAS_SCENES
   std::string error;
   scenes::SessionOptions so = session_options(options, false);
-  // The log goes to the file when asked; the terminal shows the progress.
-  so.echo_log = false;
+  // The log goes to the file when asked (and to the terminal with
+  // --verbose); the terminal shows the progress.
   auto session = scenes::Session::open(so, &error);
   if (!session) {
     std::fprintf(stderr, "%s", error.c_str());

@@ -487,12 +487,25 @@ std::filesystem::path default_content_dir(const std::filesystem::path& program) 
   auto good = [&](const fs::path& p) { return fs::is_regular_file(p / kCityFile, ec); };
   if (const char* env = std::getenv("KERBSIDE_CONTENT"); env && *env) return env;
   if (!program.empty()) {
-    fs::path dir = fs::absolute(program, ec).parent_path();
+    // argv[0] is a bare name when the program was found on the PATH: the
+    // executable's own link says where it really is.
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = fs::absolute(program, ec);
+    fs::path dir = exe.parent_path();
     for (int up = 0; up < 4 && !dir.empty(); ++up) {
       if (good(dir / "content")) return dir / "content";
       if (good(dir / "share/kerbside/content")) return dir / "share/kerbside/content";
       dir = dir.parent_path();
     }
+    // An installed program uses its own data or none, never a source tree
+    // that happens to be on the machine that built it; only a program still
+    // in its build tree falls back to the sources.
+    bool in_build_tree = false;
+#ifdef KERBSIDE_BINARY_DIR
+    const std::string build = fs::path(KERBSIDE_BINARY_DIR).lexically_normal().string() + "/";
+    in_build_tree = exe.lexically_normal().string().rfind(build, 0) == 0;
+#endif
+    if (!in_build_tree) return exe.parent_path().parent_path() / "share/kerbside/content";
   }
 #ifdef KERBSIDE_SOURCE_DIR
   if (good(fs::path(KERBSIDE_SOURCE_DIR) / "content"))
