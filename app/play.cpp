@@ -91,6 +91,15 @@ bool reached(engine::Runtime& rt, const std::string& until) {
 }
 #endif
 
+// A run that ends with progress the store could not take says so and fails,
+// whatever else it reports.
+int with_progress_saved(scenes::Session& session, int rc) {
+  std::string why;
+  if (session.save_progress(&why)) return rc;
+  std::fprintf(stderr, "kerbside: progress not saved: %s\n", why.c_str());
+  return rc == 0 ? 1 : rc;
+}
+
 }  // namespace
 #endif
 
@@ -139,7 +148,7 @@ int play_in_window(const Options& options) {
     }
     if (!got_there) {
       std::fprintf(stderr, "kerbside: the driver never reached '%s'\n", options.until.c_str());
-      return 1;
+      return with_progress_saved(*session, 1);
     }
     rt.input().set_drive({});  // the driver's hands come off the wheel
   } else if (!options.autoplay.empty()) {
@@ -161,9 +170,10 @@ int play_in_window(const Options& options) {
   }
   if (driver) {
     std::printf("%s\n", scenes::summary_line(driver->result(), options.autoplay.size()).c_str());
-    return driver->result().all_completed(options.autoplay.size()) ? 0 : 1;
+    return with_progress_saved(*session,
+                               driver->result().all_completed(options.autoplay.size()) ? 0 : 1);
   }
-  return rc;
+  return with_progress_saved(*session, rc);
 #else
   (void)options;
   std::fprintf(stderr, "kerbside: this build has no window; playing the headless demo\n");
@@ -193,10 +203,12 @@ int play_headless(const Options& options) {
     // With levels to play, the driver plays them and the monkey rides along.
     if (!options.autoplay.empty()) {
       soak::RideAlongCounts counts;
-      return soak::run_ride_along(*session, options.autoplay, options.monkey, seed, std::cout,
-                                  counts);
+      return with_progress_saved(
+          *session, soak::run_ride_along(*session, options.autoplay, options.monkey, seed,
+                                         std::cout, counts));
     }
-    return soak::run_monkey(session->runtime(), options.monkey, seed, std::cout);
+    return with_progress_saved(
+        *session, soak::run_monkey(session->runtime(), options.monkey, seed, std::cout));
 #else
     std::fprintf(stderr, "kerbside: this build has no monkey\n");
     return 1;
@@ -211,7 +223,7 @@ int play_headless(const Options& options) {
   session->start();
   scenes::Autoplay driver(*session, ao);
   const auto result = driver.run();
-  return result.all_completed(ao.levels.size()) ? 0 : 1;
+  return with_progress_saved(*session, result.all_completed(ao.levels.size()) ? 0 : 1);
 #else
   (void)options;
   std::fprintf(stderr, "kerbside: the game scenes are not part of this build\n");

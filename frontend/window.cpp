@@ -350,7 +350,7 @@ void Window::on_key(const SDL_KeyboardEvent& e, bool down) {
   } else if (k == SDLK_l || k == SDLK_h) {
     rt_.input().tap("HeadLights");
   } else if (k == SDLK_p) {
-    rt_.input().tap(opt_.pause_button);
+    rt_.input().press_key("pause");
   }
 }
 
@@ -613,6 +613,9 @@ void Window::render(bool take_screenshot) {
         std::fprintf(stderr, "frontend: unknown texture \"%s\" drawn plain\n", t.c_str());
     gpu_->scene.draw(draw_list_, s->render_settings(),
                      Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)});
+    // The banner is part of the picture under the game's own widgets: a
+    // screen's title stays readable over it and a dialog's backdrop dims it.
+    draw_banners(adservices::banners(), *ui_, size);
     on_screen_.draw(*ui_, size);
     UiReport report;
     const bool refresh_maps = frame_ % 2 == 0;  // the map's picture at half the frame rate
@@ -629,7 +632,7 @@ void Window::render(bool take_screenshot) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  draw_banners(adservices::banners(), *ui_, size);
+  if (!s) draw_banners(adservices::banners(), *ui_, size);
   if (auto card = adservices::showing()) draw_ad_card(*card, *ui_, size);
   gpu_->ui.draw(*ui_, size);
   if (take_screenshot) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace engine {
@@ -18,7 +19,15 @@ void Log::write(std::string_view line) {
   if (file_) {
     std::fwrite(line.data(), 1, line.size(), file_);
     std::fputc('\n', file_);
-    std::fflush(file_);
+    const bool failed = std::fflush(file_) != 0 || std::ferror(file_);
+    // Said once when the file stops taking lines (a full disk), and again
+    // only after it took some in between.
+    if (failed && !file_failing_) {
+      std::fprintf(stderr, "kerbside: cannot write the log file %s: %s\n", file_path_.c_str(),
+                   std::strerror(errno));
+    }
+    if (failed) std::clearerr(file_);
+    file_failing_ = failed;
   }
   if (capture_) {
     // Bounded, so a long soak cannot grow without end.
@@ -35,6 +44,8 @@ bool Log::open_file(const std::string& path, std::string* error) {
   }
   if (file_) std::fclose(file_);
   file_ = f;
+  file_path_ = path;
+  file_failing_ = false;
   return true;
 }
 

@@ -19,7 +19,8 @@ class Log {
   void write(std::string_view line);
 
   // Mirror every line to this file (appended). Returns false with a message
-  // in `error` when the file cannot be opened.
+  // in `error` when the file cannot be opened; a line the file does not take
+  // is reported on stderr.
   bool open_file(const std::string& path, std::string* error = nullptr);
   void set_echo(bool echo) { echo_ = echo; }
   // Keep lines in memory for tests and tools; off by default in the game.
@@ -34,6 +35,8 @@ class Log {
   bool echo_ = true;
   bool capture_ = true;
   std::FILE* file_ = nullptr;
+  std::string file_path_;
+  bool file_failing_ = false;  // the last line could not be written to the file
   std::vector<std::string> lines_;
 };
 

@@ -1,9 +1,12 @@
 #include "engine/prefs/sqlite_prefs.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -28,6 +31,12 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t kListedFixes = 5;
 constexpr const char* kKept =
     "the value is kept in memory for this run and saved with the next write that succeeds";
+// A store is a few pages: emptying the log into the file often keeps it from
+// eating a nearly full disk, and a log emptied is cut back to this size.
+constexpr int kCheckpointPages = 16;
+constexpr int kLogSizeLimit = 64 * 1024;
+// Opening may wait this long for a tool's lock; a write never waits.
+constexpr int kOpenWaitMs = 1000;
 
 class Statement {
  public:
@@ -51,6 +60,31 @@ class Statement {
 bool is_damage(int code) {
   const int primary = code & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+// SQLite's reason for the last failure, in the words a player can act on: a
+// full disk says so whichever of SQLite's files ran out of room (the shared
+// memory file gives a plain "disk I/O error"), and other I/O errors name the
+// system's reason.
+std::string failure_of(sqlite3* db) {
+  if (!db) return "out of memory";
+  const int primary = sqlite3_extended_errcode(db) & 0xff;
+  const int sys = sqlite3_system_errno(db);
+  const bool io = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL;
+  if (primary == SQLITE_FULL || (io && (sys == ENOSPC || sys == EDQUOT))) {
+    return "disk full (no space left on the device)";
+  }
+  std::string message = sqlite3_errmsg(db);
+  if (io && sys != 0) message += std::string(" (") + std::strerror(sys) + ")";
+  return message;
+}
+
+// Whether the file starts as every SQLite database does.
+bool has_sqlite_header(int fd) {
+  static constexpr char kHeader[] = "SQLite format 3";  // and its terminating NUL
+  char head[sizeof kHeader] = {};
+  return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+         std::memcmp(head, kHeader, sizeof head) == 0;
 }
 
 std::string column_string(sqlite3_stmt* stmt, int column) {
@@ -114,26 +148,45 @@ bool set_aside(const fs::path& path, std::string_view label, bool with_main, fs:
 }
 
 // Creates the missing directories of `dir` with mode 0700, as the XDG rules
-// ask for directories made to hold user data.
-std::error_code make_directories(const fs::path& dir) {
+// ask for directories made to hold user data; `made` lists them in order.
+std::error_code make_directories(const fs::path& dir, std::vector<fs::path>* made) {
   fs::path current;
   for (const auto& part : dir) {
     current /= part;
     std::error_code ec;
     if (fs::exists(current, ec)) continue;
-    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(current.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
       return {errno, std::generic_category()};
     }
+    if (made) made->push_back(current);
   }
   return {};
 }
 
+// Removes the directories `made` listed, deepest first, as far as they are empty.
+void remove_directories(const std::vector<fs::path>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    if (::rmdir(it->c_str()) != 0) break;
+  }
+}
+
 // Why the store cannot live at `path`, or empty when it can: missing
-// directories are created here.
-std::string check_location(const fs::path& path) {
+// directories are created here and listed in `made`.
+std::string check_location(const fs::path& path, std::vector<fs::path>* made) {
+  // SQLite works on the absolute path and refuses one past its limit; say so
+  // before making anything for a store that could never open.
+  std::error_code ec;
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const std::string absolute = fs::absolute(path, ec).string();
+  if (vfs && absolute.size() >= static_cast<std::size_t>(vfs->mxPathname)) {
+    return "the path of the preferences store " + path.string() + " is too long (" +
+           std::to_string(absolute.size()) + " characters as an absolute path; at most " +
+           std::to_string(vfs->mxPathname - 1) + ")";
+  }
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  std::error_code ec = make_directories(dir);
+  ec = make_directories(dir, made);
   if (ec) {
     return "cannot create the directory " + dir.string() + " for the preferences store " +
            path.string() + ": " + ec.message();
@@ -179,11 +232,12 @@ void report_to_stderr(std::string_view line) {
   std::fputc('\n', stderr);
 }
 
-SqlitePrefs::SqlitePrefs(fs::path path, PrefsReporter reporter)
-    : path_(std::move(path)), reporter_(std::move(reporter)) {}
+SqlitePrefs::SqlitePrefs(fs::path path, PrefsReporter reporter, StoreLocation where)
+    : path_(std::move(path)), reporter_(std::move(reporter)), location_(where) {}
 
 SqlitePrefs::~SqlitePrefs() {
   disconnect();
+  release_lock();
 }
 
 PrefsOpenResult SqlitePrefs::open_default(PrefsReporter reporter) {
@@ -193,28 +247,83 @@ PrefsOpenResult SqlitePrefs::open_default(PrefsReporter reporter) {
     result.error = where.error;
     return result;
   }
-  return open(where.path, std::move(reporter));
+  return open(where.path, std::move(reporter), StoreLocation::Own);
 }
 
-PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReporter reporter) {
+PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReporter reporter,
+                                  StoreLocation where) {
   PrefsOpenResult result;
   if (path.empty()) {
     result.error = "no path given for the preferences store";
     return result;
   }
-  result.error = check_location(path);
-  if (!result.error.empty()) return result;
+  std::vector<fs::path> made;
+  result.error = check_location(path, &made);
+  if (!result.error.empty()) {
+    remove_directories(made);
+    return result;
+  }
+  const std::string files[] = {path.string(), path.string() + "-wal", path.string() + "-shm"};
+  bool existed[3];
+  for (int i = 0; i < 3; ++i) existed[i] = path_exists(files[i]);
 
-  std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(path, std::move(reporter)));
+  std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(path, std::move(reporter), where));
+  store->wait_ms_ = kOpenWaitMs;
   const Connected c =
       store->connect_or_replace(store->values_, result.notices, &result.set_aside_to);
   for (const auto& line : result.notices) store->report(line);
   if (c.outcome != Outcome::Ok) {
     result.error = c.message;
+    store.reset();
+    // Leave nothing behind that this attempt made: no empty store, journal
+    // or directory. Nothing was committed, so a -wal or -shm it made holds
+    // nothing of value. Another copy's files are not ours to touch.
+    if (!c.in_use) {
+      for (int i = 0; i < 3; ++i) {
+        std::error_code ec;
+        if (!existed[i] && fs::is_regular_file(files[i], ec) &&
+            (i != 0 || fs::file_size(files[i], ec) == 0)) {
+          fs::remove(files[i], ec);
+        }
+      }
+      remove_directories(made);
+    }
     return result;
   }
+  store->wait_ms_ = 0;
+  sqlite3_busy_timeout(store->db_, 0);
   result.store = std::move(store);
   return result;
+}
+
+SqlitePrefs::Connected SqlitePrefs::lock(const std::string& where) {
+  release_lock();
+  lock_fd_ = ::open(where.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd_ < 0) {
+    return {Outcome::Failed,
+            "cannot open the preferences store " + where + ": " + std::strerror(errno)};
+  }
+  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    release_lock();
+    if (e == EWOULDBLOCK) {
+      return {Outcome::Failed,
+              "the preferences store " + where +
+                  " is in use by another copy of the game; only one copy at a time can use a "
+                  "store, so close the other one first",
+              true};
+    }
+    return {Outcome::Failed,
+            "cannot lock the preferences store " + where + ": " + std::strerror(e)};
+  }
+  return {Outcome::Ok, {}};
+}
+
+void SqlitePrefs::release_lock() {
+  // Only ever once SQLite's connection is closed: closing any descriptor of
+  // the file drops the process's POSIX locks on it, SQLite's included.
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 SqlitePrefs::Connected SqlitePrefs::connect_or_replace(ValueMap& loaded,
@@ -249,21 +358,44 @@ SqlitePrefs::Connected SqlitePrefs::connect(ValueMap& loaded, std::vector<std::s
   auto failed = [&](const std::string& doing) -> Connected {
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    const std::string reason = failure_of(db_);
     disconnect();
     if (is_damage(code)) return {Outcome::Damaged, message};
     return {Outcome::Failed,
-            "cannot open the preferences store " + where + " (" + doing + "): " + message};
+            "cannot open the preferences store " + where + " (" + doing + "): " + reason};
   };
   auto damaged = [&](std::string why) -> Connected {
     disconnect();
     return {Outcome::Damaged, std::move(why)};
   };
+  // Something that was never a store of ours: left as it is where the
+  // player chose the path, set aside at our own location.
+  auto foreign = [&](const std::string& what) -> Connected {
+    if (location_ == StoreLocation::Own) return damaged(what);
+    disconnect();
+    return {Outcome::Failed, "cannot use " + where + " as the preferences store: " + what +
+                                 ", so it was left as it is; give the game a new or empty file"};
+  };
+
+  if (Connected locked = lock(where); locked.outcome != Outcome::Ok) return locked;
+  struct stat st {};
+  if (::fstat(lock_fd_, &st) == 0 && st.st_size > 0 && !has_sqlite_header(lock_fd_)) {
+    return foreign("it is not an SQLite database");
+  }
 
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE;
   if (sqlite3_open_v2(where.c_str(), &db_, flags, nullptr) != SQLITE_OK) return failed("opening");
+  // SQLite falls back to reading a file it may not write. Checked before the
+  // first statement, which would make the -wal and -shm files.
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    disconnect();
+    return {Outcome::Failed,
+            "cannot open the preferences store " + where + ": the file is read-only"};
+  }
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  // A support tool holding a lock for a moment should not fail a start or a write.
-  sqlite3_busy_timeout(db_, 1000);
+  // At start a support tool holding a lock for a moment should not fail the
+  // open; later writes never wait (a frame would freeze).
+  sqlite3_busy_timeout(db_, wait_ms_);
 
   {
     Statement check(db_, "PRAGMA integrity_check");
@@ -294,7 +426,7 @@ SqlitePrefs::Connected SqlitePrefs::connect(ValueMap& loaded, std::vector<std::s
                        "LIKE 'sqlite\\_%' ESCAPE '\\'");
       if (!tables.ok() || tables.step() != SQLITE_ROW) return failed("reading the schema");
       if (sqlite3_column_int64(tables.get(), 0) != 0) {
-        return damaged("it holds other tables but no prefs table");
+        return foreign("it is a database with other tables and no prefs table");
       }
       create_table = true;
     } else {
@@ -322,6 +454,59 @@ SqlitePrefs::Connected SqlitePrefs::connect(ValueMap& loaded, std::vector<std::s
     }
   }
 
+  std::vector<Fix> fixes;
+  std::vector<std::string> unreadable;  // "key" stored
+  std::size_t keyless = 0;
+  // Read before anything is written (the switch to WAL rewrites the header),
+  // so a store found damaged here is set aside exactly as it was.
+  if (!create_table) {
+    Statement rows(db_, "SELECT key, value FROM prefs");
+    if (!rows.ok()) return failed("loading");
+    int rc;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+      sqlite3_stmt* s = rows.get();
+      if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
+        ++keyless;
+        continue;
+      }
+      std::string key = column_string(s, 0);
+      const int type = sqlite3_column_type(s, 1);
+      std::int32_t value = 0;
+      bool fixed = false;
+      std::string stored = type == SQLITE_NULL ? "NULL" : column_string(s, 1);
+      if (type == SQLITE_INTEGER) {
+        const std::int64_t raw = sqlite3_column_int64(s, 1);
+        value = clamp_int(raw);
+        fixed = raw != value;
+      } else if (type == SQLITE_FLOAT && std::isfinite(sqlite3_column_double(s, 1)) &&
+                 std::trunc(sqlite3_column_double(s, 1)) == sqlite3_column_double(s, 1)) {
+        value = clamp_real(sqlite3_column_double(s, 1));
+        fixed = true;
+      } else {
+        // NULL, text, a blob or a fraction: no whole number to go on. Taking
+        // it as 0 could undo progress (a first-run marker read as 0 starts
+        // the game afresh over it), so the store counts as damaged.
+        unreadable.push_back(
+            in_quotes(key) + " " +
+            (type == SQLITE_TEXT || type == SQLITE_BLOB ? in_quotes(stored) : stored));
+        continue;
+      }
+      if (fixed) fixes.push_back({key, std::move(stored), value});
+      loaded[std::move(key)] = value;
+    }
+    if (rc != SQLITE_DONE) return failed("loading");
+  }
+  if (!unreadable.empty()) {
+    std::string why = std::to_string(unreadable.size()) + " value(s) are not whole numbers:";
+    for (std::size_t i = 0; i < unreadable.size() && i < kListedFixes; ++i) {
+      why += (i ? ", " : " ") + unreadable[i];
+    }
+    if (unreadable.size() > kListedFixes) {
+      why += " and " + std::to_string(unreadable.size() - kListedFixes) + " more";
+    }
+    return damaged(why);
+  }
+
   {
     Statement wal(db_, "PRAGMA journal_mode=WAL");
     if (!wal.ok() || wal.step() != SQLITE_ROW) return failed("switching to WAL");
@@ -334,50 +519,13 @@ SqlitePrefs::Connected SqlitePrefs::connect(ValueMap& loaded, std::vector<std::s
   // Per connection, so on every open. With WAL a commit is in the log when
   // the write returns, which a killed process cannot undo.
   if (!exec("PRAGMA synchronous=NORMAL")) return failed("setting synchronous");
-  if (sqlite3_db_readonly(db_, "main") == 1) {
-    disconnect();
-    return {Outcome::Failed,
-            "cannot open the preferences store " + where + ": the file is read-only"};
+  sqlite3_wal_autocheckpoint(db_, kCheckpointPages);
+  if (!exec(("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit)).c_str())) {
+    return failed("limiting the log");
   }
   if (create_table &&
       !exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL)")) {
     return failed("creating the prefs table");
-  }
-
-  std::vector<Fix> fixes;
-  std::size_t keyless = 0;
-  {
-    Statement rows(db_, "SELECT key, value FROM prefs");
-    if (!rows.ok()) return failed("loading");
-    int rc;
-    while ((rc = rows.step()) == SQLITE_ROW) {
-      sqlite3_stmt* s = rows.get();
-      if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
-        ++keyless;
-        continue;
-      }
-      std::string key = column_string(s, 0);
-      const int type = sqlite3_column_type(s, 1);
-      std::int32_t value;
-      bool fixed;
-      std::string stored = type == SQLITE_NULL ? "NULL" : column_string(s, 1);
-      if (type == SQLITE_INTEGER) {
-        const std::int64_t raw = sqlite3_column_int64(s, 1);
-        value = clamp_int(raw);
-        fixed = raw != value;
-      } else if (type == SQLITE_FLOAT) {
-        value = clamp_real(sqlite3_column_double(s, 1));
-        fixed = true;
-      } else {
-        // Text or blob: SQLite's own reading of it as a number.
-        value = clamp_int(sqlite3_column_int64(s, 1));
-        stored = in_quotes(stored);
-        fixed = true;
-      }
-      if (fixed) fixes.push_back({key, std::move(stored), value});
-      loaded[std::move(key)] = value;
-    }
-    if (rc != SQLITE_DONE) return failed("loading");
   }
 
   if (sqlite3_prepare_v3(db_,
@@ -417,6 +565,10 @@ SqlitePrefs::Connected SqlitePrefs::connect(ValueMap& loaded, std::vector<std::s
   }
 
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // Every page of the store into the file now, while there is room: later
+  // checkpoints then only overwrite pages, so on a full disk emptying the log
+  // needs no room of its own.
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return {Outcome::Ok, {}};
 }
 
@@ -450,18 +602,19 @@ bool SqlitePrefs::reconnect() {
 
   ValueMap loaded;
   std::vector<std::string> notices;
-  Connected c{Outcome::Failed, check_location(path_)};
+  Connected c{Outcome::Failed, check_location(path_, nullptr)};
   if (c.message.empty()) c = connect_or_replace(loaded, notices, nullptr);
   for (const auto& line : notices) report(line);
 
   std::vector<std::string_view> keys;
   keys.reserve(values_.size());
   for (const auto& entry : values_) keys.push_back(entry.first);
-  if (c.outcome == Outcome::Ok && save_keys(keys)) {
+  if (c.outcome == Outcome::Ok && commit(keys)) {
     unsaved_.clear();
     return true;
   }
   for (const auto& entry : values_) unsaved_.insert(entry.first);
+  if (c.outcome != Outcome::Ok) failure_ = c.message;
   report(c.outcome == Outcome::Ok
              ? "cannot save the values held in memory to " + where + ": " + failure_
              : c.message);
@@ -477,40 +630,93 @@ bool SqlitePrefs::has_key(std::string_view key) const {
   return values_.find(key) != values_.end();
 }
 
-void SqlitePrefs::set_int(std::string_view key, std::int32_t value) {
+std::string_view SqlitePrefs::remember(std::string_view key, std::int32_t value) {
   auto it = values_.find(key);
   if (it == values_.end()) {
     it = values_.emplace(std::string(key), value).first;
   } else {
     it->second = value;
   }
-  const std::string_view stored_key = it->first;
+  return it->first;
+}
 
+void SqlitePrefs::set_int(std::string_view key, std::int32_t value) {
+  const std::string_view stored_key = remember(key, value);
+  save({stored_key}, describe(stored_key, value));
+}
+
+void SqlitePrefs::set_ints(std::span<const PrefsWrite> writes) {
+  if (writes.empty()) return;
+  std::vector<std::string_view> keys;
+  std::string what;
+  for (const PrefsWrite& w : writes) {
+    keys.push_back(remember(w.key, w.value));
+    if (keys.size() <= kListedFixes) {
+      what += (keys.size() > 1 ? ", " : "") + in_quotes(w.key) + " = " + std::to_string(w.value);
+    }
+  }
+  if (keys.size() > kListedFixes)
+    what += " and " + std::to_string(keys.size() - kListedFixes) + " more";
+  save(std::move(keys), what + " to the preferences store " + path_.string());
+}
+
+void SqlitePrefs::save(std::vector<std::string_view> keys, const std::string& what) {
   if (!db_ || file_has_moved()) {
-    // Either way every value in memory, this one included, is saved or kept.
-    if (!reconnect()) report("could not save " + describe(stored_key, value) + "; " + kKept);
+    // Either way every value in memory, these included, is saved or kept.
+    if (!reconnect()) report("could not save " + what + "; " + kKept);
     return;
   }
-
-  bool saved;
-  if (unsaved_.empty()) {
-    saved = upsert(stored_key, value);
-  } else {
-    std::vector<std::string_view> keys{stored_key};
-    for (const auto& k : unsaved_) {
-      if (k != stored_key) keys.push_back(k);
+  const std::size_t held = unsaved_.size();
+  for (const auto& k : unsaved_) {
+    if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+  }
+  if (commit(keys)) {
+    if (held != 0) {
+      report("the preferences store " + path_.string() + " is saving again: stored the " +
+             std::to_string(held) + " value(s) that earlier writes could not save");
     }
-    saved = save_keys(keys);
+    unsaved_.clear();
+    return;
+  }
+  for (const auto k : keys) unsaved_.insert(std::string(k));
+  report("could not save " + what + ": " + failure_ + "; " + kKept);
+}
+
+bool SqlitePrefs::commit(const std::vector<std::string_view>& keys) {
+  if (save_keys(keys)) return true;
+  const std::string why = failure_;
+  // Commits that failed for want of room leave the log as long as they got;
+  // emptying it into the file and cutting it back gives that room back.
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (save_keys(keys)) return true;
+  failure_ = why;
+  return false;
+}
+
+bool SqlitePrefs::save_pending(std::string* why) {
+  if (db_ && unsaved_.empty() && !file_has_moved()) return true;
+  bool saved;
+  // The run is over: a tool's lock may be waited for a moment now.
+  wait_ms_ = kOpenWaitMs;
+  if (!db_ || file_has_moved()) {
+    saved = reconnect();
+  } else {
+    sqlite3_busy_timeout(db_, wait_ms_);
+    std::vector<std::string_view> keys(unsaved_.begin(), unsaved_.end());
+    saved = commit(keys);
     if (saved) {
       report("the preferences store " + path_.string() + " is saving again: stored the " +
              std::to_string(unsaved_.size()) + " value(s) that earlier writes could not save");
       unsaved_.clear();
     }
   }
-  if (!saved) {
-    unsaved_.insert(std::string(stored_key));
-    report("could not save " + describe(stored_key, value) + ": " + failure_ + "; " + kKept);
+  wait_ms_ = 0;
+  if (db_) sqlite3_busy_timeout(db_, 0);
+  if (!saved && why) {
+    *why = std::to_string(unsaved_.size()) + " value(s) of this run could not be saved to " +
+           "the preferences store " + path_.string() + ": " + failure_;
   }
+  return saved;
 }
 
 bool SqlitePrefs::upsert(std::string_view key, std::int32_t value) {
@@ -523,7 +729,7 @@ bool SqlitePrefs::upsert(std::string_view key, std::int32_t value) {
   sqlite3_bind_text(upsert_, 1, text, static_cast<int>(key.size()), SQLITE_STATIC);
   sqlite3_bind_int(upsert_, 2, value);
   const int rc = sqlite3_step(upsert_);
-  if (rc != SQLITE_DONE) failure_ = sqlite3_errmsg(db_);
+  if (rc != SQLITE_DONE) failure_ = failure_of(db_);
   sqlite3_reset(upsert_);
   return rc == SQLITE_DONE;
 }
@@ -554,7 +760,7 @@ void SqlitePrefs::rollback() {
 
 bool SqlitePrefs::exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  failure_ = sqlite3_errmsg(db_);
+  failure_ = failure_of(db_);
   return false;
 }
 

@@ -392,6 +392,32 @@ class AdCardTest : public RenderTest {
   bool shown_ = false;
 };
 
+// The banner is part of the picture under the game's widgets: a dialog's
+// backdrop dims it as it dims the game.
+TEST_F(AdCardTest, ADialogDimsTheBannerLikeEverythingElse) {
+  std::unique_ptr<adservices::BannerView> banner;
+  auto show_banner = [&banner](engine::Runtime&, int frame) {
+    if (frame != 1) return;
+    banner = std::make_unique<adservices::BannerView>("test-unit", adservices::AdSize::banner(),
+                                                      adservices::AdPosition::TopLeft);
+    banner->load(adservices::AdRequest{});
+  };
+  // The banner's own pale grey, well inside its 512 x 80 corner.
+  const float x0 = 200.0f / 1280, y0 = 62.0f / 720, x1 = 300.0f / 1280, y1 = 74.0f / 720;
+  const Shot open = render(
+      "banner", [](engine::Scene&) {}, 5, show_banner);
+  SKIP_WITHOUT_DISPLAY();
+  const glm::vec3 lit = open.mean(x0, y0, x1, y1);
+  ASSERT_GT(lit.r, 200.0f) << "the banner is up";
+  banner.reset();
+  adservices::reset();
+  SetUp();
+  const Shot dimmed = render(
+      "banner_under_dialog", [](engine::Scene& sc) { fixture::dialog(sc, "Paused"); }, 5,
+      show_banner);
+  EXPECT_LT(dimmed.mean(x0, y0, x1, y1).r, 0.6f * lit.r) << "dimmed with the rest";
+}
+
 TEST_F(AdCardTest, CardCoversTheGameWithItsCountdownAndCloseControl) {
   const Shot s = render(
       "ad_card", [](engine::Scene& sc) { fixture::street(sc, false); }, 10, show_ad());

@@ -1,6 +1,7 @@
 #include "game/menu/main_menu.hpp"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/runtime.hpp"
 #include "engine/tween/tween.hpp"
@@ -36,10 +37,7 @@ void MainMenu::Start() {
   engine::set_time_scale(1.0);
   keys::ApplyCoinFloor(engine::prefs());
   engine::application().set_sleep_timeout(engine::Application::kNeverSleep);
-  if (Saved(keys::kFirstRunMarker) == 0) {
-    Save(keys::kFirstRunMarker, keys::kFirstRunMarkerValue);
-    IsRunningFirstTime();
-  }
+  if (Saved(keys::kFirstRunMarker) == 0) IsRunningFirstTime();
   ShowEarning();
   ShowUnlockedLevels();
 
@@ -57,11 +55,14 @@ void MainMenu::Start() {
 }
 
 void MainMenu::IsRunningFirstTime() {
-  Save(keys::kUserEarning, keys::kCoinFloor);
-  Save(keys::kFirstRunMarker, keys::kFirstRunMarkerValue);
-  Save(keys::kLevelLocked, 0);
+  // One write, the marker last: a run killed half-way through must not leave
+  // the marker without the bus keys, whose absence reads as "owned".
+  std::vector<engine::PrefsWrite> writes{{keys::kUserEarning, keys::kCoinFloor},
+                                         {keys::kLevelLocked, 0}};
   for (std::size_t i = 1; i < menu_buses.size(); ++i)
-    if (engine::GameObject* bus = menu_buses[i].get()) Save(bus->name(), 1);
+    if (engine::GameObject* bus = menu_buses[i].get()) writes.push_back({bus->name(), 1});
+  writes.push_back({keys::kFirstRunMarker, keys::kFirstRunMarkerValue});
+  engine::prefs().set_ints(writes);
   GameManager& game = GameManager::Instance();
   game.mission_no = 0;
   game.bus_number = 0;

@@ -17,6 +17,7 @@
 #include "game/scenes/pilot.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
+#include "packages/adservices/screen.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
 namespace scenes {
@@ -98,13 +99,17 @@ struct Autoplay::Impl {
 
   std::size_t next = 0;  // index into options.levels of the level to play next
   bool finished = false;
+  // The level being played was seen completed.
+  bool completion_seen = false;
+  int unlocked_at_start = 0;
+  int retried = 0;  // restarts after failures, over the whole run
   int cooldown = 0;
   const engine::Scene* cached_scene = nullptr;
   int cached_loads = -1;
 
   // Menu.
   Ref<GameObject> menu_buttons, bus_selection, level_selection, black_image, loading_screen,
-      cash_dialog, reward_dialog, select_button, buy_button;
+      cash_dialog, reward_dialog, select_button, buy_button, exit_dialog, controls_selector;
   std::vector<Ref<GameObject>> entries;
   bool level_tapped = false;
   bool reward_tried = false;
@@ -115,7 +120,7 @@ struct Autoplay::Impl {
   // Gameplay.
   Ref<GameController> gc;
   Ref<GameObject> complete_dialog, failed_dialog, tutorial_done, objective, settings, fuel_dialog,
-      refill_dialog, repair_dialog, open_door, ads_panel, game_reward_dialog;
+      refill_dialog, repair_dialog, open_door, ads_panel, game_reward_dialog, pause_dialog;
   Ref<engine::Text> clock;
   std::vector<Ref<TrafficLightSystem>> light_groups;
   int playing = -1;  // level being played, -1 between levels
@@ -134,6 +139,7 @@ struct Autoplay::Impl {
   Ref<GameController> fuel_of;
   float last_fuel = 0.0f;
   double offer_tapped = -1.0;
+  double video_gone_at = -1.0;  // the refill offer up with no video playing, since
   double repair_tapped = -1.0;
   int completions = 0;
   enum class Unblock { None, Creep, Reverse, Push } unblock = Unblock::None;
@@ -157,6 +163,19 @@ struct Autoplay::Impl {
     if (s == cached_scene && rt.scenes_loaded() == cached_loads) return;
     cached_scene = s;
     cached_loads = rt.scenes_loaded();
+    // A level left before its end (another hand tapped Restart, Home or Menu)
+    // is played again from its start: the way back, not the end of the run.
+    // The store unlocks the next level at a completion: seen there too when
+    // the frame of the completion was also the frame another hand left it.
+    if (playing >= 0 && (completion_seen || unlocked() > unlocked_at_start)) {
+      // Completed, then taken home or restarted by another hand before the
+      // driver saw the dialog: the level counts, and is not played again.
+      credit_unseen_completion("Menu");
+    } else if (playing >= 0) {
+      if (trace) std::fprintf(stderr, "t=%.1f level %d left early\n", now(), playing + 1);
+      playing = -1;
+      ++result.levels_left;
+    }
     auto find = [s](const char* name) {
       return Ref<GameObject>(s ? s->find(name, true) : nullptr);
     };
@@ -169,6 +188,8 @@ struct Autoplay::Impl {
     reward_dialog = find("RewardedAdDialog");
     select_button = find("SelectButton");
     buy_button = find("BuyButton");
+    exit_dialog = find("ExitDialog");
+    controls_selector = find("ControlsSelector");
     entries.clear();
     for (const auto& b : c.buses) entries.push_back(find(b.name.c_str()));
     level_tapped = false;
@@ -188,6 +209,7 @@ struct Autoplay::Impl {
     open_door = find("OpenDoor");
     ads_panel = find("AdsPanel");
     game_reward_dialog = reward_dialog;
+    pause_dialog = find("PauseDialog");
     GameObject* clock_object = s ? s->find("MissionTime", true) : nullptr;
     clock = clock_object ? clock_object->get_component<engine::Text>() : nullptr;
     goal = Goal::None;
@@ -221,6 +243,7 @@ struct Autoplay::Impl {
 
   // --- the menu ----------------------------------------------------------------
   int coins() const { return rt.prefs().get_int("UserEarning"); }
+  int unlocked() const { return rt.prefs().get_int(saved_progress::kLevelLocked); }
   bool owned(std::size_t k) const { return k == 0 || rt.prefs().get_int(c.buses[k].name) == 0; }
 
   // The best bus we own, or can buy and still keep money for fuel.
@@ -252,6 +275,8 @@ struct Autoplay::Impl {
 
   void menu_step() {
     if (shown(loading_screen) || shown(black_image)) return;
+    if (shown(exit_dialog)) return tap("NoButton");
+    if (shown(controls_selector)) return tap("OK");
     if (shown(cash_dialog)) return tap("InsufficientCashClose");
     if (shown(reward_dialog)) return reward_step();
     if (shown(menu_buttons)) {
@@ -345,11 +370,22 @@ struct Autoplay::Impl {
 
   void begin_level(int level) {
     playing = level;
+    completion_seen = false;
+    unlocked_at_start = unlocked();
     level_start = now();
     last_clock.clear();
     goal = Goal::None;
     settings_step = false;
     offer_tapped = repair_tapped = -1.0;
+  }
+
+  // A completion another hand moved on from before the driver saw its dialog.
+  void credit_unseen_completion(const char* left_by) {
+    ++completions;
+    end_level(true, "");
+    result.levels.back().left_by = left_by;
+    report(result.levels.back());
+    if (next >= options.levels.size()) finished = true;
   }
 
   void end_level(bool completed, const std::string& failure) {
@@ -444,13 +480,23 @@ struct Autoplay::Impl {
     if (playing < 0) {
       if (next >= options.levels.size()) return;
       if (state.mission_no != options.levels[next]) {
-        stop("the game runs level " + std::to_string(state.mission_no + 1) + ", not " +
-             std::to_string(options.levels[next] + 1));
-        return;
+        // Not the level wanted (a completed one restarted, another one
+        // chosen): home, and choose again.
+        if (trace)
+          std::fprintf(stderr, "t=%.1f level %d is not the one wanted: home\n", now(),
+                       state.mission_no + 1);
+        return go_home();
       }
       if (!g->isMissionComplete) begin_level(state.mission_no);
       return;
     }
+    if (state.mission_no != playing) {
+      // Moved on in place before the driver saw the level end (a quick hand
+      // tapped "Next" on the complete dialog): that level was completed.
+      // The next frame takes the new one up, or goes home if it is not wanted.
+      return credit_unseen_completion("Next");
+    }
+    if (g->isMissionComplete) completion_seen = true;
     if (g->isMissionComplete && !(shown(complete_dialog) || shown(tutorial_done))) {
       hold();
       return;  // the completion dialogs are on their way (the advert first, online)
@@ -463,6 +509,11 @@ struct Autoplay::Impl {
       else
         leave_completed("Next", "Menu");
       return;
+    }
+    if (shown(failed_dialog) && retried < options.retries) {
+      ++retried;
+      if (trace) std::fprintf(stderr, "t=%.1f level %d failed: again\n", now(), playing + 1);
+      return tap("Restart");  // the scene reloads: played again from its start
     }
     if (shown(failed_dialog)) {
       const bool wet = g->bus && g->bus->position().y < -0.5f;
@@ -482,6 +533,7 @@ struct Autoplay::Impl {
       return;
     }
     if (shown(ads_panel)) return hold();
+    if (shown(pause_dialog)) return tap("Resume");
 
     // Dialogs a player would deal with first.
     if (shown(settings)) {
@@ -500,6 +552,15 @@ struct Autoplay::Impl {
       offer_tapped = now();
       return tap("WatchAdToRefill");
     }
+    // No video came (none to be had, or it failed): the tank stays dry, and
+    // a player would give up rather than wait for ever.
+    if (shown(refill_dialog) && !adservices::showing()) {
+      if (video_gone_at < 0.0) video_gone_at = now();
+    } else {
+      video_gone_at = -1.0;
+    }
+    if (shown(refill_dialog) && video_gone_at >= 0.0 && now() - video_gone_at > 20.0)
+      return tap("GiveUp");
     if (shown(repair_dialog)) {
       if (repair_tapped < 0.0) {
         repair_tapped = now();
@@ -516,6 +577,16 @@ struct Autoplay::Impl {
       return tap("OpenDoor");
     }
     drive(*g);
+  }
+
+  // To the menu from wherever the gameplay scene is.
+  void go_home() {
+    hold();
+    if (shown(pause_dialog)) return tap("Home");
+    if (shown(tutorial_done)) return tap("TutorialMenu");
+    if (shown(complete_dialog) || shown(failed_dialog)) return tap("Menu");
+    if (shown(ads_panel)) return;
+    return tap("Pause");
   }
 
   void hold() {

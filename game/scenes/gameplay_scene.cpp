@@ -412,6 +412,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   auto& back_key = scene.create("BackKeyPause").add_component<BackKeyPause>();
   back_key.controller = &gc;
   back_key.pauseDialog = &pause;
+  back_key.over.push_back(settings_root);
 
   // The large map over the whole screen, fitted to the city's extent.
   auto& city_bounds = scene.create("CityBounds");
@@ -427,6 +428,9 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   big_map.view_radius = 260.0f;
   big_map.rotate_with_player = false;
   big_map.circular = false;
+  auto& same_player = minimap_obj.add_component<minimap::SamePlayer>();
+  same_player.from = &map;
+  same_player.to = &big_map;
   big.set_active(false);
   auto& close_map = ui::button(
       scene, dialogs, "CloseMap", "Close", {540, 300}, {160, 64},

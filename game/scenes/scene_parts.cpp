@@ -96,7 +96,17 @@ void BackKeyPause::Update() {
     if (PauseDialog* dialog = pause->get_component<PauseDialog>()) dialog->Buttons("Resume");
     pause_after_cut_ = true;
   }
-  const bool asked = engine::input().back_key_down();
+  const bool asked = engine::input().back_key_down() || engine::input().key_down(pause_key);
+  // The key that opened the pause closes it, as a player expects of a menu.
+  if (asked && !blackout && pause->active_self()) {
+    for (const auto& dialog : over)
+      if (engine::GameObject* d = dialog.get(); d && d->active_self()) {
+        d->set_active(false);
+        return;
+      }
+    if (PauseDialog* dialog = pause->get_component<PauseDialog>()) dialog->Buttons("Resume");
+    return;
+  }
   if (blackout) {
     if (asked) pause_after_cut_ = true;
     return;

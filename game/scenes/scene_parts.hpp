@@ -107,6 +107,10 @@ class BackKeyPause : public engine::Component {
  public:
   engine::Ref<GameController> controller;
   engine::Ref<engine::GameObject> pauseDialog;
+  // Dialogs opened from the pause dialog: the key closes them first.
+  std::vector<engine::Ref<engine::GameObject>> over;
+  // The input key that toggles the pause, as the pause button would.
+  std::string pause_key = "pause";
   void Update() override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/prefs/prefs_path.hpp"
 #include "engine/prefs/sqlite_prefs.hpp"
 #include "game/content/loader.hpp"
 #include "game/scenes/game_scenes.hpp"
@@ -11,6 +12,8 @@
 #include "packages/vehicle/controls.hpp"
 
 namespace scenes {
+
+namespace fs = std::filesystem;
 
 void reset_process_state() {
   GameManager::ResetToInitialValues();
@@ -51,10 +54,20 @@ std::unique_ptr<Session> Session::open(const SessionOptions& o, std::string* err
     // A store set aside or repaired is news the player must see, whether or
     // not the game's log goes to the terminal.
     const bool echo = o.echo_log;
-    auto opened = engine::SqlitePrefs::open(o.prefs_path, [&rt, echo](std::string_view line) {
-      rt.log().write(line);
-      if (!echo) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    });
+    // The player's own store is ours to repair whatever is found there; a
+    // path given on the command line may hold somebody else's file.
+    const engine::PrefsPath own = engine::default_prefs_path();
+    std::error_code ec;
+    const bool at_home = own && (fs::absolute(own.path, ec).lexically_normal() ==
+                                     fs::absolute(o.prefs_path, ec).lexically_normal() ||
+                                 fs::equivalent(own.path, o.prefs_path, ec));
+    auto opened = engine::SqlitePrefs::open(
+        o.prefs_path,
+        [&rt, echo](std::string_view line) {
+          rt.log().write(line);
+          if (!echo) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        },
+        at_home ? engine::StoreLocation::Own : engine::StoreLocation::Chosen);
     if (!opened) {
       if (error) *error = opened.error + "\n";
       return nullptr;
@@ -100,6 +113,10 @@ std::unique_ptr<Session> Session::open(const SessionOptions& o, std::string* err
 Session::~Session() {
   // The scene goes before the runtime's facilities it uses.
   runtime_.reset();
+}
+
+bool Session::save_progress(std::string* why) {
+  return runtime_->prefs().save_pending(why);
 }
 
 void Session::start() {

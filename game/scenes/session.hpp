@@ -43,6 +43,9 @@ class Session {
   std::shared_ptr<const content::Content> shared_content() const { return content_; }
   // Loads the menu, as the game does when it starts.
   void start();
+  // For the end of a run: stores what earlier writes could not. False, with
+  // the reason in `why`, when some of the run's progress is still unsaved.
+  bool save_progress(std::string* why);
 
  private:
   Session() = default;

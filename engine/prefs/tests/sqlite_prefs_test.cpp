@@ -154,8 +154,19 @@ std::string store_made_by(const TempDir& tmp, const std::string& sql) {
 struct DamageCase {
   std::string name;
   std::string bytes;
-  std::string wal;  // left next to it as "-wal" when not empty
+  std::string wal;       // left next to it as "-wal" when not empty
+  bool foreign = false;  // never a store: refused where the player chose the path
 };
+
+// A store of the right shape, seeded by a tool with progress and one value
+// that is not a whole number.
+std::string progress_with(const TempDir& tmp, const std::string& marker) {
+  return store_made_by(tmp,
+                       "CREATE TABLE prefs (key TEXT PRIMARY KEY, value);"
+                       "INSERT INTO prefs VALUES ('UserEarning', 5200), ('LevelLocked', 7),"
+                       " ('KivBus3', 0), ('IAmRunningFirstTime', " +
+                           marker + ");");
+}
 
 std::vector<DamageCase> damage_cases(const TempDir& tmp) {
   const std::string real = real_store_bytes(tmp);
@@ -167,9 +178,10 @@ std::vector<DamageCase> damage_cases(const TempDir& tmp) {
   std::string bad_header = real;
   if (bad_header.size() > 100) bad_header.replace(16, 2, "\x03\x00", 2);  // page size 3 bytes
   return {
-      {"random bytes", random_bytes(20000, 1), {}},
-      {"random bytes with a journal", random_bytes(8192, 2), random_bytes(5000, 3)},
-      {"short text", "not a database\n", {}},
+      {"random bytes", random_bytes(20000, 1), {}, true},
+      {"random bytes with a journal", random_bytes(8192, 2), random_bytes(5000, 3), true},
+      {"short text", "not a database\n", {}, true},
+      {"a city.json", "{\"name\": \"city\", \"roads\": []}\n", {}, true},
       {"truncated to half", real.substr(0, real.size() / 2), {}},
       {"truncated to one page", real.substr(0, 4096), {}},
       {"truncated inside the header", real.substr(0, 60), {}},
@@ -195,51 +207,72 @@ std::vector<DamageCase> damage_cases(const TempDir& tmp) {
        {}},
       {"another program's database",
        store_made_by(tmp, "CREATE TABLE contacts (name TEXT, phone TEXT);"),
-       {}},
+       {},
+       true},
+      {"a NULL first-run marker", progress_with(tmp, "NULL"), {}},
+      {"a text first-run marker", progress_with(tmp, "'yes'"), {}},
+      {"a fractional first-run marker", progress_with(tmp, "0.5"), {}},
+      {"a blob", progress_with(tmp, "x'00'"), {}},
   };
 }
 
+// At the game's own location everything damaged is set aside; where the
+// player pointed the game, a file that was never a store is left untouched
+// and refused, and a damaged store is set aside as at home.
 TEST(SqlitePrefs, DamagedStoreIsSetAsideAndAFreshOneStarted) {
   TempDir tmp;
   const auto cases = damage_cases(tmp);
   ASSERT_GT(read_bytes(tmp / "scratch.sqlite3").size(), 3u * 4096)
       << "the sample store is too small";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path dir = tmp / ("case " + std::to_string(&c - cases.data()));
-    fs::create_directories(dir);
-    const fs::path path = dir / "prefs.sqlite3";
-    write_bytes(path, c.bytes);
-    if (!c.wal.empty()) write_bytes(path.string() + "-wal", c.wal);
+  int n = 0;
+  for (const auto where : {engine::StoreLocation::Own, engine::StoreLocation::Chosen})
+    for (const auto& c : cases) {
+      const bool own = where == engine::StoreLocation::Own;
+      SCOPED_TRACE(c.name + (own ? " at the own location" : " at a chosen path"));
+      const fs::path dir = tmp / ("case " + std::to_string(n++));
+      fs::create_directories(dir);
+      const fs::path path = dir / "prefs.sqlite3";
+      write_bytes(path, c.bytes);
+      if (!c.wal.empty()) write_bytes(path.string() + "-wal", c.wal);
 
-    Captured captured;
-    auto opened = SqlitePrefs::open(path, captured.reporter());
-    ASSERT_TRUE(opened) << opened.error;
-    const std::string moved = opened.set_aside_to.string();
-    ASSERT_FALSE(moved.empty());
-    EXPECT_EQ(moved.rfind(path.string() + ".damaged-", 0), 0u) << moved;
-    EXPECT_EQ(read_bytes(moved), c.bytes);
-    if (!c.wal.empty()) {
-      EXPECT_EQ(read_bytes(moved + "-wal"), c.wal);
+      Captured captured;
+      auto opened = SqlitePrefs::open(path, captured.reporter(), where);
+      if (c.foreign && !own) {
+        EXPECT_FALSE(opened);
+        EXPECT_NE(opened.error.find(path.string()), std::string::npos) << opened.error;
+        EXPECT_NE(opened.error.find("left as it is"), std::string::npos) << opened.error;
+        EXPECT_TRUE(read_bytes(path) == c.bytes) << "the file was changed";
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+        EXPECT_EQ(files, c.wal.empty() ? 1u : 2u) << "nothing made beside it";
+        continue;
+      }
+      ASSERT_TRUE(opened) << opened.error;
+      const std::string moved = opened.set_aside_to.string();
+      ASSERT_FALSE(moved.empty());
+      EXPECT_EQ(moved.rfind(path.string() + ".damaged-", 0), 0u) << moved;
+      EXPECT_TRUE(read_bytes(moved) == c.bytes) << "the bytes were not kept as found";
+      if (!c.wal.empty()) {
+        EXPECT_TRUE(read_bytes(moved + "-wal") == c.wal);
+      }
+
+      // One line names both places, and the caller gets the line the log got.
+      ASSERT_EQ(opened.notices.size(), 1u);
+      const std::string& line = opened.notices[0];
+      EXPECT_NE(line.find(path.string() + " "), std::string::npos) << line;
+      EXPECT_NE(line.find(moved), std::string::npos) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos);
+      EXPECT_EQ(captured.lines, opened.notices);
+
+      auto& store = *opened.store;
+      EXPECT_FALSE(store.has_key("UserEarning"));
+      EXPECT_FALSE(store.has_key("key number 1"));
+      store.set_int("UserEarning", 1000);
+      opened.store.reset();
+      auto again = open_ok(path);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->get_int("UserEarning"), 1000);
     }
-
-    // One line names both places, and the caller gets the line the log got.
-    ASSERT_EQ(opened.notices.size(), 1u);
-    const std::string& line = opened.notices[0];
-    EXPECT_NE(line.find(path.string() + " "), std::string::npos) << line;
-    EXPECT_NE(line.find(moved), std::string::npos) << line;
-    EXPECT_EQ(line.find('\n'), std::string::npos);
-    EXPECT_EQ(captured.lines, opened.notices);
-
-    auto& store = *opened.store;
-    EXPECT_FALSE(store.has_key("UserEarning"));
-    EXPECT_FALSE(store.has_key("key number 1"));
-    store.set_int("UserEarning", 1000);
-    opened.store.reset();
-    auto again = open_ok(path);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->get_int("UserEarning"), 1000);
-  }
 }
 
 TEST(SqlitePrefs, SettingAsideTwiceKeepsBothCopies) {
@@ -247,11 +280,11 @@ TEST(SqlitePrefs, SettingAsideTwiceKeepsBothCopies) {
   const fs::path path = tmp / "prefs.sqlite3";
   const std::string first = random_bytes(5000, 11), second = random_bytes(6000, 12);
   write_bytes(path, first);
-  auto a = SqlitePrefs::open(path, {});
+  auto a = SqlitePrefs::open(path, {}, engine::StoreLocation::Own);
   ASSERT_TRUE(a) << a.error;
   a.store.reset();
   write_bytes(path, second);
-  auto b = SqlitePrefs::open(path, {});
+  auto b = SqlitePrefs::open(path, {}, engine::StoreLocation::Own);
   ASSERT_TRUE(b) << b.error;
   ASSERT_NE(a.set_aside_to, b.set_aside_to);
   EXPECT_EQ(read_bytes(a.set_aside_to), first);
@@ -311,13 +344,15 @@ TEST(SqlitePrefs, SeededValuesOutsideInt32AreClampedAndReportedOnce) {
   raw_sql(path,
           "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
           "INSERT INTO prefs VALUES ('UserEarning', 5000000000), ('debt', -5000000000),"
-          " ('edge', 2147483647), ('low edge', -2147483648), ('fraction', 12.75),"
-          " ('word', 'lots'), ('LevelLocked', 7);");
+          " ('edge', 2147483647), ('low edge', -2147483648), ('LevelLocked', 7);");
   const struct {
     const char* key;
     std::int32_t value;
-  } expected[] = {{"UserEarning", kMax}, {"debt", kMin}, {"edge", kMax},    {"low edge", kMin},
-                  {"fraction", 12},      {"word", 0},    {"LevelLocked", 7}};
+  } expected[] = {{"UserEarning", kMax},
+                  {"debt", kMin},
+                  {"edge", kMax},
+                  {"low edge", kMin},
+                  {"LevelLocked", 7}};
   {
     Captured captured;
     auto store = open_ok(path, &captured);
@@ -326,7 +361,7 @@ TEST(SqlitePrefs, SeededValuesOutsideInt32AreClampedAndReportedOnce) {
     ASSERT_EQ(captured.lines.size(), 1u);
     const std::string& line = captured.lines[0];
     EXPECT_NE(line.find(path.string()), std::string::npos) << line;
-    for (const char* named : {"UserEarning", "debt", "fraction", "word"}) {
+    for (const char* named : {"UserEarning", "debt"}) {
       EXPECT_NE(line.find(named), std::string::npos) << line;
     }
     EXPECT_EQ(line.find("edge"), std::string::npos) << "in-range values are not corrections";

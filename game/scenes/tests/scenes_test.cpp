@@ -231,6 +231,32 @@ TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
   frames(1);
   EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
 
+  // The key that paused resumes: back, or the pause key; a dialog opened
+  // from the pause dialog is closed first.
+  for (const bool with_back : {true, false}) {
+    SCOPED_TRACE(with_back ? "back key" : "pause key");
+    auto press = [&] {
+      if (with_back)
+        rt().input().press_back();
+      else
+        rt().input().press_key("pause");
+      frames(1);
+    };
+    press();
+    ASSERT_TRUE(pause->active_self());
+    tap("Controls");
+    frames(1);
+    GameObject* controls = find("SettingsDialog");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->active_in_hierarchy());
+    press();
+    EXPECT_FALSE(controls->active_in_hierarchy());
+    EXPECT_TRUE(pause->active_self());
+    press();
+    EXPECT_FALSE(pause->active_self());
+    EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  }
+
   auto* icon = find("HeadLightsIcon")->get_component<engine::Image>();
   const glm::vec4 off = icon->color;
   tap("HeadLights");
@@ -304,6 +330,38 @@ TEST_F(Scenes, APauseDuringTheParkingBlackoutWaitsForTheCutToEnd) {
     frames(1);
     EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
   }
+}
+
+// The full map shows the bus where it is and holds the drive while a player
+// reads it; the back key closes it without opening the pause dialog.
+TEST_F(Scenes, TheLargeMapFollowsTheBusAndPausesTheDrive) {
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  tap("ObjectiveOk");
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>(true);
+  ASSERT_TRUE(gc && gc->bus);
+  GameObject* big = find("LargeMap");
+  ASSERT_NE(big, nullptr);
+  ASSERT_TRUE(tap("MapButton"));
+  frames(1);
+  EXPECT_TRUE(big->active_self());
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 0.0001);
+  auto* map = big->get_component<minimap::MapCanvasController>();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->player_transform.get(), gc->bus.get()) << "the arrow is drawn at the bus";
+  rt().input().press_back();
+  frames(1);
+  EXPECT_FALSE(big->active_self());
+  EXPECT_FALSE(find("PauseDialog")->active_self());
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  ASSERT_TRUE(tap("MapButton"));
+  frames(1);
+  ASSERT_TRUE(tap("CloseMap"));
+  frames(1);
+  EXPECT_FALSE(big->active_self());
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
 }
 
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
