@@ -136,6 +136,9 @@ class GameController : public engine::Component {
   void WatchAdToRefillFuelTank();
   // The dry tank's way out when no video comes: the level fails, out of fuel.
   void GiveUpOnEmptyTank();
+  // The bus went into the water: the level is lost there and then (no
+  // advert first), unless it was already over.
+  void IntoTheWater();
   // The mission is held only by a dry tank waiting for its refill, not failed.
   bool HaltedByEmptyTank() const { return halted_by_empty_tank_; }
   // Rewarded refill: a full tank when success.

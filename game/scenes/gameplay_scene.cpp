@@ -497,7 +497,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
              });
   how.tutorialCompleteDialog = tut_done;
 
-  // --- overlays: the parking blackout, the advert panel, the underwater tint -------
+  // --- overlays: the parking blackout and the advert panel; the underwater tint ------
   auto& overlay = ui::canvas(scene, "Overlay", 20);
   auto& black = ui::full(scene, overlay, "BlackImage");
   ui::image(black, ui::kBlack);
@@ -508,7 +508,10 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   ui::label(scene, ads_panel, "AdsPanelText", "Advertisement", {0, 0}, {600, 80}, 40.0f);
   ads_panel.set_active(false);
   gc.adspanel = &ads_panel;
-  auto& underwater = ui::full(scene, overlay, "UnderWaterLook");
+  // The tint lies over the world and the HUD but under the dialogs: the
+  // failed dialog that the water brings must read clear.
+  auto& tint_canvas = ui::canvas(scene, "UnderWaterTint", 5);
+  auto& underwater = ui::full(scene, tint_canvas, "UnderWaterLook");
   ui::image(underwater, {0.0f, 0.35f, 0.6f, 0.55f}).raycast_target = false;
   underwater.set_active(false);
   auto& under = rig.add_component<UnderWater>();

@@ -158,6 +158,11 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
     doors.closed.push_back(at);
     doors.slides.push_back({0.0f, 0.0f, d == 0 ? bus.doors.slide : -bus.doors.slide});
   }
+  // Where riders get on and off: on the pavement side, just outside the
+  // front door, facing away from the bus.
+  auto& door_point = scene.create(BusPassanger::kDoorPoint, &root);
+  door_point.set_local_position({w * 0.5f + 0.7f, 0.0f, door_z[0]});
+  door_point.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
 
   // Seats, in the order the stop service hands them out.
   auto& ctl = root.add_component<BusController>();
