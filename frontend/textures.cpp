@@ -21,7 +21,8 @@ constexpr Alias kAliases[] = {
     {"parking", "parking"},   {"chevrons", "parking"}, {"zebra", "crossing"},
     {"sky", "sky"},           {"dome", "sky"},         {"bark", "wood"},
     {"leaves", "foliage"},    {"tree", "foliage"},     {"roof", "roof"},
-    {"glass", "glass"},       {"arrow", "arrow"},
+    {"glass", "glass"},       {"arrow", "arrow"},      {"shadow", "blob"},
+    {"display", "sign"},
 };
 
 std::uint32_t hash(int x, int y, int seed) {
@@ -150,6 +151,25 @@ glm::vec4 arrow(float u, float v, int, int) {
   return (head || shaft) ? glm::vec4(1.0f) : glm::vec4(1.0f, 1.0f, 1.0f, 0.0f);
 }
 
+// A soft round shadow: opaque in the middle, fading to nothing at the rim.
+glm::vec4 blob(float u, float v, int, int) {
+  const float d = glm::length(glm::vec2(u - 0.5f, v - 0.5f)) * 2.0f;
+  const float a = 1.0f - glm::smoothstep(0.35f, 1.0f, d);
+  return glm::vec4(1.0f, 1.0f, 1.0f, a * a);
+}
+
+// A destination display: rows of lit dots in word-like runs on black.
+glm::vec4 sign(float u, float v, int x, int y) {
+  const int cell_x = x / 3, cell_y = y / 3;
+  const bool dot = x % 3 != 2 && y % 3 != 2;
+  const bool in_text = v > 0.22f && v < 0.78f && u > 0.05f && u < 0.95f;
+  // Letters five dots wide with a gap; some dots of each letter are lit.
+  const int letter = cell_x / 6;
+  const bool gap = cell_x % 6 == 5 || noise(letter, 0, 14) < 0.12f;
+  const bool lit = in_text && !gap && dot && noise(cell_x, cell_y, 15) < 0.55f;
+  return lit ? glm::vec4(1.0f) : glm::vec4(glm::vec3(0.06f), 1.0f);
+}
+
 struct Entry {
   TextureInfo info;
   Shader shader;
@@ -170,7 +190,9 @@ const std::vector<Entry>& entries() {
       {{"foliage", TextureMapping::Metric, 1.5f}, foliage},
       {{"roof", TextureMapping::Metric, 4.0f}, roof},
       {{"glass", TextureMapping::Stretch, 1.0f}, glass},
-      {{"arrow", TextureMapping::Stretch, 1.0f}, arrow},
+      {{"arrow", TextureMapping::Stretch, 1.0f, {}, true}, arrow},
+      {{"blob", TextureMapping::Stretch, 1.0f, {}, true}, blob},
+      {{"sign", TextureMapping::Stretch, 1.0f}, sign},
   };
   return table;
 }
