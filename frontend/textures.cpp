@@ -110,12 +110,28 @@ glm::vec4 crossing(float u, float, int x, int y) {
 }
 
 // Zenith at v = 1, horizon at v = 0.5, below it the ground haze.
-glm::vec4 sky(float, float v, int x, int y) {
+glm::vec4 sky(float u_of_sky, float v, int x, int y) {
   const float t = glm::clamp((v - 0.5f) * 2.0f, 0.0f, 1.0f);
   glm::vec3 c =
       glm::mix(glm::vec3(0.78f, 0.86f, 0.93f), glm::vec3(0.33f, 0.55f, 0.85f), std::sqrt(t));
-  const float cloud = noise(x / 8, y / 8, 8) * noise(x / 5, y / 5, 9);
-  if (t > 0.1f && cloud > 0.55f) c = glm::mix(c, glm::vec3(1.0f), 0.35f);
+  // Soft clouds: smoothed value noise at two scales, thinning towards the zenith.
+  auto smooth_noise = [](float fx, float fy, int seed) {
+    const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+    const float tx = glm::smoothstep(0.0f, 1.0f, fx - static_cast<float>(ix));
+    const float ty = glm::smoothstep(0.0f, 1.0f, fy - static_cast<float>(iy));
+    // Wraps every 8 cells across, so the dome has no seam.
+    auto n = [&](int a, int b) { return noise(((a % 8) + 8) % 8, b, seed); };
+    return glm::mix(glm::mix(n(ix, iy), n(ix + 1, iy), tx),
+                    glm::mix(n(ix, iy + 1), n(ix + 1, iy + 1), tx), ty);
+  };
+  (void)x;
+  (void)y;
+  const float fx = u_of_sky * 8.0f, fy = v * 24.0f;
+  const float cloud =
+      0.65f * smooth_noise(fx, fy, 8) + 0.35f * smooth_noise(fx * 2.0f, fy * 2.0f, 9);
+  const float cover =
+      glm::smoothstep(0.55f, 0.75f, cloud) * (1.0f - t * 0.6f) * (t > 0.03f ? 1.0f : 0.0f);
+  c = glm::mix(c, glm::vec3(0.97f, 0.98f, 1.0f), cover * 0.85f);
   return glm::vec4(c, 1.0f);
 }
 
@@ -149,6 +165,20 @@ glm::vec4 arrow(float u, float v, int, int) {
   const bool head = v > 0.55f && v < 0.95f && du < (0.95f - v) * 0.9f;
   const bool shaft = v > 0.08f && v <= 0.56f && du < 0.14f;
   return (head || shaft) ? glm::vec4(1.0f) : glm::vec4(1.0f, 1.0f, 1.0f, 0.0f);
+}
+
+// A shop's ground floor, one bay per repeat: a wide window over a stall
+// riser, a fascia above; the glass lights up at night (alpha below 1).
+glm::vec4 shopfront(float u, float v, int x, int y) {
+  const float wall = 0.9f + 0.1f * noise(x, y, 16);
+  if (v > 0.8f) return glm::vec4(glm::vec3(0.55f, 0.5f, 0.45f) * wall, 1.0f);  // fascia
+  const bool glass = u > 0.08f && u < 0.92f && v > 0.18f && v < 0.74f;
+  if (glass) {
+    const float shelf = std::fmod(v * 5.0f, 1.0f) < 0.12f ? 0.7f : 1.0f;
+    return glm::vec4(glm::vec3(0.28f, 0.36f, 0.42f) * shelf, 0.4f);
+  }
+  const bool frame = u > 0.05f && u < 0.95f && v > 0.15f && v < 0.77f;
+  return glm::vec4(glm::vec3(frame ? 0.25f : 0.8f) * wall, 1.0f);
 }
 
 // A soft round shadow: opaque in the middle, fading to nothing at the rim.
@@ -193,6 +223,7 @@ const std::vector<Entry>& entries() {
       {{"arrow", TextureMapping::Stretch, 1.0f, {}, true}, arrow},
       {{"blob", TextureMapping::Stretch, 1.0f, {}, true}, blob},
       {{"sign", TextureMapping::Stretch, 1.0f}, sign},
+      {{"shopfront", TextureMapping::Metric, 4.0f, "roof"}, shopfront},
   };
   return table;
 }

@@ -343,6 +343,8 @@ BusDoorLeaves build_bus_look(engine::Scene& scene, engine::GameObject& root,
             {side * (w * 0.5f - 0.14f), r, z}, r, static_cast<float>(side), hub);
   }
 
+  blob_shadow(scene, root, {w + 1.0f, l + 1.2f});
+
   // Doors on the kerb side: two leaves each, hinged at the outer edges,
   // that swing out and open the doorway.
   BusDoorLeaves out;

@@ -181,6 +181,17 @@ engine::GameObject& build_stop_furniture(engine::Scene& scene, engine::GameObjec
        {c.x - s.x * 0.5f - 0.4f, 1.5f, c.z + s.z * 0.5f + 1.2f}, {0.3f, 0.3f, 0.32f, 1.0f});
   mesh(scene, &root, "SignPlate", MeshShape::Box, {0.05f, 0.6f, 0.6f},
        {c.x - s.x * 0.5f - 0.4f, 2.8f, c.z + s.z * 0.5f + 1.2f}, rgba(stop.roof_color));
+  // The bay painted on the lane: yellow edges and ends, kept while the stop's
+  // own chevrons come and go.
+  const glm::vec2 bay{stop.volume_size.x - 0.8f, stop.volume_size.z - 4.0f};
+  const glm::vec4 yellow{0.95f, 0.8f, 0.15f, 1.0f};
+  for (int e = -1; e <= 1; e += 2) {
+    mesh(scene, &root, e < 0 ? "BayEdgeRoad" : "BayEdgeKerb", MeshShape::Plane,
+         {0.18f, 1.0f, bay.y},
+         {stop.volume_center.x + e * bay.x * 0.5f, 0.022f, stop.volume_center.z}, yellow);
+    mesh(scene, &root, e < 0 ? "BayEndBack" : "BayEndFront", MeshShape::Plane, {bay.x, 1.0f, 0.18f},
+         {stop.volume_center.x, 0.022f, stop.volume_center.z + e * bay.y * 0.5f}, yellow);
+  }
   // Riders may walk the whole platform, out over the lane to the door, but
   // only its pavement side is paved: drawn over the lane it hid the bay
   // marking and made the parked bus look as if it stood on the pavement.

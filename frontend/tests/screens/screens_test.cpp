@@ -167,6 +167,17 @@ TEST_F(Screens, DrivingWithTheHud) {
   EXPECT_GT(sky.b, sky.r) << "daylight sky above the street";
 }
 
+TEST_F(Screens, TheNightLevelLightsWindowsAndShopsUnderADarkSky) {
+  const Shot s =
+      shoot("night_street", "--scene GamePlay --level 13 --frames 60 --script '2:tap:ObjectiveOk'");
+  ASSERT_FALSE(s.rgba.empty());
+  // The buildings beside the street: warm lit windows and shop fronts
+  // among the dark walls.
+  EXPECT_GT(s.share_near(800, 120, 1280, 620, {230, 205, 140}, 75.0f), 0.05f) << "lit windows";
+  const glm::vec3 sky = s.mean(420, 100, 540, 200);
+  EXPECT_LT(sky.r + sky.g + sky.b, 3 * 70.0f) << "a dark night sky";
+}
+
 TEST_F(Screens, OnScreenSteeringIsNotUnderTheHud) {
   if (!offers("--mobile")) GTEST_SKIP() << "kerbside has no --mobile option yet";
   const Shot s = shoot("mobile",
