@@ -143,6 +143,31 @@ void read_walker(const JsonView& w, Walker& out) {
   w.finish();
 }
 
+// The livery and body kind, added after the first buses were written: each
+// field has a default that follows from the ones those buses have.
+void read_bus_livery(const JsonView& lk, BusLook& look) {
+  look.kind = look.style == "coach" ? "coach" : "city";
+  if (read(lk, "kind", look.kind, false)) {
+    bool known = false;
+    for (const char* k : kBusKinds) known = known || look.kind == k;
+    if (!known)
+      lk.field("kind").error(
+          "must be \"midi\", \"city\", \"long\", \"double_decker\", \"coach\" or "
+          "\"electric\", found \"" +
+          look.kind + "\"");
+  }
+  look.roof = look.body;
+  look.skirt = look.body * 0.5f;
+  look.accent = look.stripe;
+  read_color(lk, "roof", look.roof, false);
+  read_color(lk, "skirt", look.skirt, false);
+  read_color(lk, "accent", look.accent, false);
+  if (read(lk, "stripes", look.stripes, false) && look.stripes != "band" &&
+      look.stripes != "double" && look.stripes != "sweep" && look.stripes != "none")
+    lk.field("stripes").error("must be \"band\", \"double\", \"sweep\" or \"none\", found \"" +
+                              look.stripes + "\"");
+}
+
 template <class T, class F>
 std::vector<T> read_list(const JsonView& obj, std::string_view key, std::size_t min_count, F each,
                          std::size_t max_count = SIZE_MAX) {
@@ -326,6 +351,7 @@ void parse_buses(std::string_view text, std::vector<Bus>& out, Errors& errors) {
           read_color(lk, "stripe", bus.look.stripe);
           read_color(lk, "windows", bus.look.windows);
           read(lk, "style", bus.look.style);
+          read_bus_livery(lk, bus.look);
           lk.finish();
         }
         if (auto h = b.field("headlight"); h.is_object()) {
