@@ -86,6 +86,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
   const std::string levels_1_to_n = "1-" + std::to_string(content::kLevelCount);
   CLI::App cli{"Kerbside: drive the city's buses from stop to stop against the clock.", "kerbside"};
   cli.set_version_flag("--version", std::string("kerbside ") + kVersion);
+  cli.footer(
+      "Progress and settings live in $XDG_DATA_HOME/kerbside, the navigation cache in "
+      "$XDG_CACHE_HOME/kerbside, the window's log in $XDG_STATE_HOME/kerbside.\n"
+      "KERBSIDE_CONTENT=DIR and KERBSIDE_ASSETS=DIR play other content and sounds. "
+      "More in kerbside(6).");
   auto* check = cli.add_option("--check-content",
                                "Validate the content directory DIR (default: "
                                "the game's own) and exit non-zero on errors")
@@ -107,9 +112,15 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
                  "Seed of the game's random numbers, a whole number from 0 to 4294967295 "
                  "(default 1)")
       ->type_name("N");
-  cli.add_option("--log", o.log_file, "Also write the game's log lines to FILE")->type_name("FILE");
+  cli.add_option("--log", o.log_file,
+                 "Write the game's log lines to FILE (window runs default to "
+                 "$XDG_STATE_HOME/kerbside/kerbside.log)")
+      ->type_name("FILE");
   bool on = false, off = false;
-  auto* online = cli.add_flag("--online", on, "Report the device as online (adverts on the way)");
+  auto* online = cli.add_flag("--online", on,
+                              "Report the device as online (adverts on the way); without --online "
+                              "or --offline the game is online when a network interface other "
+                              "than loopback is up");
   auto* offline = cli.add_flag("--offline", off, "Report the device as offline");
   online->excludes(offline);
   std::string ads = "finished";
@@ -117,7 +128,8 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       ->check(CLI::IsMember({"finished", "failed", "skipped", "notready"}));
   cli.add_option("--content", o.content_dir, "Content directory to play")->type_name("DIR");
   auto* screenshot = cli.add_option("--screenshot", o.screenshot,
-                                    "Write a PNG of the first frame to FILE (window)")
+                                    "Window: write a PNG of the last frame rendered (frame N of "
+                                    "--frames, default 120) to FILE, then exit")
                          ->type_name("FILE");
   auto* fps_option =
       cli.add_option("--fps", fps,
@@ -130,7 +142,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
                  "(headless; --seed chooses the play; with --autoplay the driver plays and the "
                  "monkey taps now and then)")
       ->type_name("FRAMES");
-  cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");
+  auto* quiet =
+      cli.add_flag("--quiet", o.quiet, "Do not echo the game's log lines to the terminal");
+  cli.add_flag("--verbose", o.verbose,
+               "Echo the game's log lines to the terminal as well as to the log file")
+      ->excludes(quiet);
   auto* frames_option =
       cli.add_option("--frames", frames,
                      "Window: render N frames, then write the screenshot (if any) and exit")

@@ -30,7 +30,8 @@ struct Options {
   // (60 when not given); a window's cap instead of the display's rate.
   std::optional<double> fps;
   bool quiet = false;
-  long monkey = 0;  // frames of random play with invariant checks (--monkey); 0: none
+  bool verbose = false;  // the game's log lines on the terminal too
+  long monkey = 0;       // frames of random play with invariant checks (--monkey); 0: none
   // Window runs: frames to render before the screenshot (0: until quit), the
   // first scene and its level (1-based), scripted input, and a state the
   // automated driver plays up to before the window opens.

@@ -20,8 +20,8 @@ int play_headless(const Options& options) {
   }
   std::string error;
   scenes::SessionOptions so = session_options(options, false);
-  // The log goes to the file when asked; the terminal shows the progress.
-  so.echo_log = false;
+  // The log goes to the file when asked (and to the terminal with
+  // --verbose); the terminal shows the progress.
   auto session = scenes::Session::open(so, &error);
   if (!session) {
     std::fprintf(stderr, "%s", error.c_str());

@@ -14,18 +14,6 @@
 namespace app {
 
 namespace {
-// Whether a file can be written at `path`, leaving nothing behind.
-bool can_write(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  const bool existed = f != nullptr;
-  if (f) std::fclose(f);
-  std::FILE* w = std::fopen(path.c_str(), "ab");
-  if (!w) return false;
-  std::fclose(w);
-  if (!existed) std::remove(path.c_str());
-  return true;
-}
-
 // The state --until waits for, read off the gameplay controller.
 bool reached(engine::Runtime& rt, const std::string& until) {
   engine::Scene* scene = rt.scene();
@@ -36,8 +24,10 @@ bool reached(engine::Runtime& rt, const std::string& until) {
 }  // namespace
 
 int play_in_window(const Options& options) {
-  if (!options.screenshot.empty() && !can_write(options.screenshot)) {
-    std::fprintf(stderr, "kerbside: cannot write the screenshot %s\n", options.screenshot.c_str());
+  std::string why;
+  if (!options.screenshot.empty() && !can_write(options.screenshot, &why)) {
+    std::fprintf(stderr, "kerbside: cannot write the screenshot %s: %s\n",
+                 options.screenshot.c_str(), why.c_str());
     return 1;
   }
   std::string error;

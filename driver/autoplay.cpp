@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "driver/pilot.hpp"
 #include "engine/core/tick_clock.hpp"
@@ -30,19 +31,20 @@ bool AutoplayResult::all_completed(std::size_t wanted) const {
 }
 
 std::string progress_line(const LevelResult& l) {
-  char b[256];
+  char b[320];
+  const char* bus = l.bus.empty() ? "no bus" : l.bus.c_str();
   if (l.completed)
     std::snprintf(b, sizeof b,
-                  "level %2d  completed  time left %s  fare %d  coins %d  fuel %.1f  health %.0f  "
-                  "(%s, %.0f s)%s%s",
-                  l.level + 1, l.time_left.c_str(), l.fare, l.coins, static_cast<double>(l.fuel),
-                  static_cast<double>(l.health), l.bus.c_str(), l.game_seconds,
+                  "level %2d  completed  %s, drive %.0f s, time left %s, fare %d, coins %d, "
+                  "fuel %.1f, health %.0f%s%s",
+                  l.level + 1, bus, l.game_seconds, l.time_left.c_str(), l.fare, l.coins,
+                  static_cast<double>(l.fuel), static_cast<double>(l.health),
                   l.left_by.empty() ? "" : ", then ", l.left_by.c_str());
   else
     std::snprintf(b, sizeof b,
-                  "level %2d  FAILED: %s  coins %d  fuel %.1f  health %.0f  (%s, %.0f s)",
-                  l.level + 1, l.failure.c_str(), l.coins, static_cast<double>(l.fuel),
-                  static_cast<double>(l.health), l.bus.c_str(), l.game_seconds);
+                  "level %2d  FAILED: %s  %s, drive %.0f s, coins %d, fuel %.1f, health %.0f",
+                  l.level + 1, l.failure.c_str(), bus, l.game_seconds, l.coins,
+                  static_cast<double>(l.fuel), static_cast<double>(l.health));
   return b;
 }
 
@@ -401,11 +403,18 @@ struct Autoplay::Impl {
     l.fuel = gc ? gc->fuel : 0.0f;
     l.health = gc ? gc->health : 0.0f;
     l.game_seconds = now() - level_start;
-    l.bus = GameManager::Instance().bus_name;
+    l.bus = bus_title(GameManager::Instance().bus_name);
     result.levels.push_back(l);
     playing = -1;
     ++next;
     if (!completed) stop("level " + std::to_string(l.level + 1) + " failed: " + failure);
+  }
+
+  // The garage's name for a bus, as the player knows it.
+  std::string bus_title(const std::string& name) const {
+    for (const auto& b : c.buses)
+      if (b.name == name) return b.title.empty() ? name : b.title;
+    return name;
   }
 
   void report(const LevelResult& l) {

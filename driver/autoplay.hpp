@@ -38,9 +38,9 @@ struct LevelResult {
   float fuel = 0.0f;
   float health = 0.0f;
   double game_seconds = 0.0;  // from the level's start to its end
-  std::string bus;
-  std::string left_by;  // "Next", "Menu" or empty
-  std::string failure;  // why it was not completed
+  std::string bus;            // its title, as the garage shows it
+  std::string left_by;        // "Next", "Menu" or empty
+  std::string failure;        // why it was not completed
 };
 
 struct AutoplayResult {

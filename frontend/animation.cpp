@@ -7,6 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/anim/animator.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
 
 namespace frontend {
 
@@ -35,6 +37,25 @@ void collect_doors(engine::GameObject& o, bool root,
   for (engine::GameObject* c : o.children()) collect_doors(*c, false, out);
 }
 
+// How far a vehicle's wheels have rolled and where its front wheels point.
+void roll(const engine::GameObject& o, AnimatorPose& p, float dt) {
+  float speed = 0.0f;
+  if (const auto* v = o.get_component<vehicle::VehicleController>()) {
+    speed = v->forward_speed();
+    p.steer = glm::radians(v->steer_angle());
+  } else if (const auto* body = o.get_component<engine::Rigidbody>()) {
+    speed = glm::dot(body->velocity(), o.forward());
+  } else {
+    return;
+  }
+  // A whole number of turns of any wheel is far from the float's limits.
+  p.roll = std::fmod(p.roll + speed * dt, 1000.0f * 6.2831853f);
+}
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
 }  // namespace
 
 void Animation::watch_doors(Entry& e) {
@@ -42,15 +63,20 @@ void Animation::watch_doors(Entry& e) {
   // changes) is left to do so; moving them again would double the motion.
   if (!e.doors_listed) {
     collect_doors(e.animator->game_object(), true, e.doors);
-    for (const auto& d : e.doors) e.door_positions.push_back(d->local_position());
+    for (const auto& d : e.doors) {
+      e.door_positions.push_back(d->local_position());
+      e.door_rotations.push_back(d->local_rotation());
+    }
     e.doors_listed = true;
     return;
   }
   for (std::size_t i = 0; i < e.doors.size(); ++i) {
     const engine::GameObject* d = e.doors[i].get();
     if (!d) continue;
-    if (d->local_position() != e.door_positions[i]) e.pose.scene_moves_doors = true;
+    if (d->local_position() != e.door_positions[i] || d->local_rotation() != e.door_rotations[i])
+      e.pose.scene_moves_doors = true;
     e.door_positions[i] = d->local_position();
+    e.door_rotations[i] = d->local_rotation();
   }
 }
 
@@ -72,6 +98,7 @@ void Animation::update(const engine::Scene& scene, double dt) {
     p.sit = approach(p.sit, a->get_bool("Sit") ? 1.0f : 0.0f, step / kBlendSeconds);
     if (p.walk > 0.0f)
       p.phase = std::fmod(p.phase + step * kStepsPerSecond * 6.2831853f, 6.2831853f);
+    roll(a->game_object(), p, step);
   }
   // Forget animators that are gone or inactive, so a reused address never
   // inherits a stale pose.
@@ -105,6 +132,17 @@ glm::mat4 Animation::delta(const engine::GameObject& object, const engine::Anima
     const float length = glm::length(glm::vec3(world[2])) * mesh_size.z;
     const glm::vec3 move = axis_x * (side * 0.12f * out) - axis_z * (0.95f * length * slide);
     return glm::translate(identity, move);
+  }
+
+  if (!is_root && starts_with(object.name(), "Wheel")) {
+    const float radius = std::max(0.05f, object.local_position().y);
+    float steer = starts_with(object.name(), "WheelFront") ? p.steer : 0.0f;
+    const float turn = p.roll / radius;
+    if (turn == 0.0f && steer == 0.0f) return identity;
+    glm::mat4 m = glm::translate(identity, origin);
+    if (steer != 0.0f) m = glm::rotate(m, steer, axis_y);
+    m = glm::rotate(m, turn, axis_x);
+    return glm::translate(m, -origin);
   }
 
   const float swing = std::sin(p.phase) * p.walk;

@@ -11,6 +11,10 @@
 //   "Sit"      - the figure is drawn seated: lowered and shortened, legs
 //                raised forward
 //   "Idle"     - standing still
+// Wheels need no parameter: descendants whose name starts with "Wheel" turn
+// about their origin as the animator's object rolls along (its vehicle
+// controller's speed, else its rigid body's), "WheelFront..." also steer
+// with the vehicle controller; the pivot's height is the wheel's radius.
 // A figure's feet are the bottom of its own mesh, or its origin when the
 // animator's object has no mesh (parts as children). Doors that the scene
 // moves itself are left to the scene. A disabled animator freezes where it
@@ -35,6 +39,8 @@ struct AnimatorPose {
   float walk = 0.0f;   // 0 standing .. 1 walking (blend)
   float sit = 0.0f;    // 0 standing .. 1 seated
   float phase = 0.0f;  // walk cycle, radians
+  float roll = 0.0f;   // metres rolled forward (wheels), kept within a few turns
+  float steer = 0.0f;  // front-wheel angle, radians (positive turns right)
   bool scene_moves_doors = false;
 };
 
@@ -65,6 +71,7 @@ class Animation {
     bool seen = false;
     std::vector<engine::Ref<engine::GameObject>> doors;
     std::vector<glm::vec3> door_positions;
+    std::vector<glm::quat> door_rotations;
     bool doors_listed = false;
   };
   void watch_doors(Entry& e);

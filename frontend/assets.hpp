@@ -6,7 +6,9 @@
 namespace frontend {
 
 // The assets folder: `preferred` if given, else $KERBSIDE_ASSETS, else an
-// "assets" folder beside or above the executable, else the source tree's.
+// "assets" or "share/kerbside" folder beside or above the executable, else
+// the source tree's for a program in its build tree, or its prefix's
+// share/kerbside for an installed one.
 std::string find_assets_dir(const std::string& preferred);
 
 // A font file: the assets' copy, else Debian's fonts-dejavu-core.

@@ -130,7 +130,10 @@ struct Gather {
     if (animator) {
       delta = parent_delta * animation.delta(o, *animator, world, anim_world, mesh);
     }
-    if (mesh && mesh->enabled()) add_mesh(*mesh, delta * world);
+    if (mesh && mesh->enabled()) {
+      const bool braking = animator && o.name().rfind("BrakeLight", 0) == 0 && brakes_on(*animator);
+      add_mesh(*mesh, delta * world, braking);
+    }
     for (const engine::GameObject* child : o.children())
       visit(*child, world, delta, animator, anim_world);
   }
@@ -170,13 +173,25 @@ struct Gather {
     add_instance(shape, m, mat);
   }
 
-  void add_mesh(const engine::MeshRenderer& mesh, const glm::mat4& world) {
+  static bool brakes_on(const engine::Animator& animator) {
+    const auto* v = animator.game_object().get_component<vehicle::VehicleController>();
+    return v && (v->controls().brake > 0.05f || v->controls().handbrake);
+  }
+
+  // Lamps and lit windows glow brighter at night; brake lights while braking.
+  void add_mesh(const engine::MeshRenderer& mesh, const glm::mat4& world, bool braking) {
     glm::mat4 m = glm::translate(world, mesh.offset);
-    add_instance(mesh.shape, glm::scale(m, mesh.size), mesh.material);
+    const engine::Material& mat = mesh.material;
+    const float emissive = braking                               ? 1.0f
+                           : night && mat.night_emissive >= 0.0f ? mat.night_emissive
+                                                                 : mat.emissive;
+    add_instance(mesh.shape, glm::scale(m, mesh.size), mat, emissive);
   }
 
   // `m` maps the unit shape to the world.
-  void add_instance(engine::MeshShape shape_kind, const glm::mat4& m, const engine::Material& mat) {
+  void add_instance(engine::MeshShape shape_kind, const glm::mat4& m, const engine::Material& mat,
+                    float emissive = -1.0f) {
+    if (emissive < 0.0f) emissive = mat.emissive;
     ++out.stats.meshes;
     const glm::vec3 centre(m[3]);
     const float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) +
@@ -209,10 +224,10 @@ struct Gather {
     inst.uv = glm::vec4(mat.texture_scale * repeat, mat.texture_offset);
     const int top = tex.top.empty() ? 0 : std::max(0, texture_layer(tex.top));
     inst.params = glm::vec4(static_cast<float>(layer + kTopLayerFactor * top),
-                            static_cast<float>(tex.mapping), mat.emissive, mat.unlit ? 1.0f : 0.0f);
+                            static_cast<float>(tex.mapping), emissive, mat.unlit ? 1.0f : 0.0f);
     const auto shape = static_cast<std::size_t>(shape_kind);
     if (shape >= static_cast<std::size_t>(kShapeCount)) return;
-    const bool transparent = mat.color.a < 0.999f || tex.name == "arrow";
+    const bool transparent = mat.color.a < 0.999f || tex.see_through;
     if (!transparent && radius > 20.0f && shape_kind != engine::MeshShape::Plane) {
       // Seen from inside (a sky dome round the camera): its inner faces.
       const glm::vec3 local = glm::vec3(glm::inverse(m) * glm::vec4(view.position, 1.0f));

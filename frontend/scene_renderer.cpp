@@ -86,6 +86,8 @@ uniform int u_light_count;
 uniform vec4 u_light_pos[4];
 uniform vec4 u_light_dir[4];
 uniform vec3 u_light_color[4];
+uniform vec3 u_sky_sun_dir;
+uniform vec3 u_sky_sun_color;
 in vec4 v_color;
 in vec3 v_uv;
 in vec3 v_light;
@@ -102,9 +104,9 @@ void main() {
   // every window cell draws its own chance of being lit.
   if (u_opaque > 0.5 && u_night > 0.5) {
     float cell = fract(sin(dot(floor(v_uv.xy), vec2(12.9898, 78.233))) * 43758.5453);
-    float lit = (1.0 - tex.a) * u_night * step(0.45, cell);
-    base = vec4(mix(base.rgb, vec3(1.0, 0.85, 0.55), lit), 1.0);
-    light = mix(light, vec3(1.0), lit);
+    float lit = smoothstep(0.1, 0.4, 1.0 - tex.a) * u_night * step(0.45, cell);
+    base = vec4(mix(base.rgb, vec3(1.0, 0.84, 0.55), lit), 1.0);
+    light = mix(light, vec3(1.1), lit);
   }
   if (v_lamps > 0.0) {
     vec3 n = normalize(v_normal);
@@ -122,7 +124,19 @@ void main() {
     }
   }
   float dist = length(v_world - u_camera);
-  if (abs(v_uv.z - u_sky_layer) < 0.5) base.rgb *= mix(1.0, 0.15, u_night);
+  if (abs(v_uv.z - u_sky_layer) < 0.5) {
+    // The dome: the sun and its glow by day; by night a dark sky with stars
+    // and a pale moon where the sun would be.
+    vec3 dir = normalize(v_world - u_camera);
+    float sun = max(dot(dir, u_sky_sun_dir), 0.0);
+    vec3 day = base.rgb + u_sky_sun_color * (smoothstep(0.9985, 0.9992, sun) * 1.5 +
+                                         pow(sun, 24.0) * 0.25);
+    vec3 cell = floor(dir * 160.0);
+    float star = step(0.9965, fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453));
+    vec3 night = base.rgb * 0.13 + vec3(0.85, 0.88, 1.0) * star * smoothstep(0.05, 0.3, dir.y) +
+                 vec3(0.75, 0.78, 0.85) * smoothstep(0.9990, 0.9994, sun);
+    base.rgb = mix(day, night, u_night);
+  }
   float fog = 1.0;
   if (u_fog.y > u_fog.x) {
     if (abs(v_uv.z - u_sky_layer) < 0.5) {
@@ -186,11 +200,13 @@ bool SceneRenderer::init(std::string* error) {
   sky_program_ = make_program(kSkyVertex, kSkyFragment, error);
   if (!sky_program_) return false;
   auto loc = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  u_ = {loc(program_, "u_view_proj"), loc(program_, "u_camera"),      loc(program_, "u_sun_dir"),
-        loc(program_, "u_sun_color"), loc(program_, "u_ambient"),     loc(program_, "u_fog"),
-        loc(program_, "u_fog_color"), loc(program_, "u_light_count"), loc(program_, "u_light_pos"),
-        loc(program_, "u_light_dir"), loc(program_, "u_light_color"), loc(program_, "u_textures"),
-        loc(program_, "u_night"),     loc(program_, "u_opaque"),      loc(program_, "u_sky_layer")};
+  u_ = {
+      loc(program_, "u_view_proj"),   loc(program_, "u_camera"),       loc(program_, "u_sun_dir"),
+      loc(program_, "u_sun_color"),   loc(program_, "u_ambient"),      loc(program_, "u_fog"),
+      loc(program_, "u_fog_color"),   loc(program_, "u_light_count"),  loc(program_, "u_light_pos"),
+      loc(program_, "u_light_dir"),   loc(program_, "u_light_color"),  loc(program_, "u_textures"),
+      loc(program_, "u_night"),       loc(program_, "u_opaque"),       loc(program_, "u_sky_layer"),
+      loc(program_, "u_sky_sun_dir"), loc(program_, "u_sky_sun_color")};
   sky_u_ = {loc(sky_program_, "u_inverse_view_proj"),
             loc(sky_program_, "u_camera"),
             loc(sky_program_, "u_zenith"),
@@ -355,6 +371,8 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glUniform1f(u_.night, look.night ? 1.0f : 0.0f);
   glUniform1f(u_.opaque, 1.0f);
   glUniform1f(u_.sky_layer, static_cast<float>(texture_layer("sky")));
+  glUniform3fv(u_.sky_sun_dir, 1, glm::value_ptr(sun_dir));
+  glUniform3fv(u_.sky_sun_color, 1, glm::value_ptr(look.sun_color));
   glUniform1i(u_.light_count, lights);
   if (lights > 0) {
     glUniform4fv(u_.light_pos, lights, glm::value_ptr(pos[0]));

@@ -49,7 +49,7 @@ class SceneRenderer {
 
   struct Uniforms {
     GLint view_proj, camera, sun_dir, sun_color, ambient, fog, fog_color, light_count, light_pos,
-        light_dir, light_color, textures, night, opaque, sky_layer;
+        light_dir, light_color, textures, night, opaque, sky_layer, sky_sun_dir, sky_sun_color;
   } u_{};
   struct SkyUniforms {
     GLint inverse_view_proj, camera, zenith, horizon, ground, sun_dir, sun_color;

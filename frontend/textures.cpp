@@ -21,7 +21,8 @@ constexpr Alias kAliases[] = {
     {"parking", "parking"},   {"chevrons", "parking"}, {"zebra", "crossing"},
     {"sky", "sky"},           {"dome", "sky"},         {"bark", "wood"},
     {"leaves", "foliage"},    {"tree", "foliage"},     {"roof", "roof"},
-    {"glass", "glass"},       {"arrow", "arrow"},
+    {"glass", "glass"},       {"arrow", "arrow"},      {"shadow", "blob"},
+    {"display", "sign"},
 };
 
 std::uint32_t hash(int x, int y, int seed) {
@@ -109,12 +110,28 @@ glm::vec4 crossing(float u, float, int x, int y) {
 }
 
 // Zenith at v = 1, horizon at v = 0.5, below it the ground haze.
-glm::vec4 sky(float, float v, int x, int y) {
+glm::vec4 sky(float u_of_sky, float v, int x, int y) {
   const float t = glm::clamp((v - 0.5f) * 2.0f, 0.0f, 1.0f);
   glm::vec3 c =
       glm::mix(glm::vec3(0.78f, 0.86f, 0.93f), glm::vec3(0.33f, 0.55f, 0.85f), std::sqrt(t));
-  const float cloud = noise(x / 8, y / 8, 8) * noise(x / 5, y / 5, 9);
-  if (t > 0.1f && cloud > 0.55f) c = glm::mix(c, glm::vec3(1.0f), 0.35f);
+  // Soft clouds: smoothed value noise at two scales, thinning towards the zenith.
+  auto smooth_noise = [](float fx, float fy, int seed) {
+    const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+    const float tx = glm::smoothstep(0.0f, 1.0f, fx - static_cast<float>(ix));
+    const float ty = glm::smoothstep(0.0f, 1.0f, fy - static_cast<float>(iy));
+    // Wraps every 8 cells across, so the dome has no seam.
+    auto n = [&](int a, int b) { return noise(((a % 8) + 8) % 8, b, seed); };
+    return glm::mix(glm::mix(n(ix, iy), n(ix + 1, iy), tx),
+                    glm::mix(n(ix, iy + 1), n(ix + 1, iy + 1), tx), ty);
+  };
+  (void)x;
+  (void)y;
+  const float fx = u_of_sky * 8.0f, fy = v * 24.0f;
+  const float cloud =
+      0.65f * smooth_noise(fx, fy, 8) + 0.35f * smooth_noise(fx * 2.0f, fy * 2.0f, 9);
+  const float cover =
+      glm::smoothstep(0.55f, 0.75f, cloud) * (1.0f - t * 0.6f) * (t > 0.03f ? 1.0f : 0.0f);
+  c = glm::mix(c, glm::vec3(0.97f, 0.98f, 1.0f), cover * 0.85f);
   return glm::vec4(c, 1.0f);
 }
 
@@ -150,6 +167,39 @@ glm::vec4 arrow(float u, float v, int, int) {
   return (head || shaft) ? glm::vec4(1.0f) : glm::vec4(1.0f, 1.0f, 1.0f, 0.0f);
 }
 
+// A shop's ground floor, one bay per repeat: a wide window over a stall
+// riser, a fascia above; the glass lights up at night (alpha below 1).
+glm::vec4 shopfront(float u, float v, int x, int y) {
+  const float wall = 0.9f + 0.1f * noise(x, y, 16);
+  if (v > 0.8f) return glm::vec4(glm::vec3(0.55f, 0.5f, 0.45f) * wall, 1.0f);  // fascia
+  const bool glass = u > 0.08f && u < 0.92f && v > 0.18f && v < 0.74f;
+  if (glass) {
+    const float shelf = std::fmod(v * 5.0f, 1.0f) < 0.12f ? 0.7f : 1.0f;
+    return glm::vec4(glm::vec3(0.28f, 0.36f, 0.42f) * shelf, 0.4f);
+  }
+  const bool frame = u > 0.05f && u < 0.95f && v > 0.15f && v < 0.77f;
+  return glm::vec4(glm::vec3(frame ? 0.25f : 0.8f) * wall, 1.0f);
+}
+
+// A soft round shadow: opaque in the middle, fading to nothing at the rim.
+glm::vec4 blob(float u, float v, int, int) {
+  const float d = glm::length(glm::vec2(u - 0.5f, v - 0.5f)) * 2.0f;
+  const float a = 1.0f - glm::smoothstep(0.35f, 1.0f, d);
+  return glm::vec4(1.0f, 1.0f, 1.0f, a * a);
+}
+
+// A destination display: rows of lit dots in word-like runs on black.
+glm::vec4 sign(float u, float v, int x, int y) {
+  const int cell_x = x / 3, cell_y = y / 3;
+  const bool dot = x % 3 != 2 && y % 3 != 2;
+  const bool in_text = v > 0.22f && v < 0.78f && u > 0.05f && u < 0.95f;
+  // Letters five dots wide with a gap; some dots of each letter are lit.
+  const int letter = cell_x / 6;
+  const bool gap = cell_x % 6 == 5 || noise(letter, 0, 14) < 0.12f;
+  const bool lit = in_text && !gap && dot && noise(cell_x, cell_y, 15) < 0.55f;
+  return lit ? glm::vec4(1.0f) : glm::vec4(glm::vec3(0.06f), 1.0f);
+}
+
 struct Entry {
   TextureInfo info;
   Shader shader;
@@ -170,7 +220,10 @@ const std::vector<Entry>& entries() {
       {{"foliage", TextureMapping::Metric, 1.5f}, foliage},
       {{"roof", TextureMapping::Metric, 4.0f}, roof},
       {{"glass", TextureMapping::Stretch, 1.0f}, glass},
-      {{"arrow", TextureMapping::Stretch, 1.0f}, arrow},
+      {{"arrow", TextureMapping::Stretch, 1.0f, {}, true}, arrow},
+      {{"blob", TextureMapping::Stretch, 1.0f, {}, true}, blob},
+      {{"sign", TextureMapping::Stretch, 1.0f}, sign},
+      {{"shopfront", TextureMapping::Metric, 4.0f, "roof"}, shopfront},
   };
   return table;
 }

@@ -25,6 +25,8 @@ struct TextureInfo {
   float metres_per_repeat;  // Metric and Road: the tile's length
   // Drawn instead on faces that look up (a building's roof), or empty.
   std::string_view top = {};
+  // Its alpha cuts shapes out (an arrow, a soft shadow): drawn see-through.
+  bool see_through = false;
 };
 
 // What the shader reads as a texture layer: the layer, plus 32 times the

@@ -4,10 +4,12 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "engine/core/log.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scene_marks.hpp"
 #include "engine/core/tick_clock.hpp"
@@ -43,14 +46,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool write_png(const std::string& path, int width, int height) {
+// Writes the frame as a PNG; on failure `why` holds the system's reason.
+bool write_png(const std::string& path, int width, int height, std::string* why) {
   std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                                4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
   stbi_flip_vertically_on_write(1);
-  return stbi_write_png(path.c_str(), width, height, 4, px.data(), width * 4) != 0;
+  // Encoded in memory first, so that a failure to write is the file
+  // system's and its errno can be reported.
+  std::vector<std::uint8_t> png;
+  auto append = [](void* out, void* data, int size) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    static_cast<std::vector<std::uint8_t>*>(out)->insert(
+        static_cast<std::vector<std::uint8_t>*>(out)->end(), bytes, bytes + size);
+  };
+  if (stbi_write_png_to_func(append, &png, width, height, 4, px.data(), width * 4) == 0) {
+    *why = "the picture could not be encoded";
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  const int write_errno = errno;
+  if (std::fclose(f) != 0 || !written) {
+    *why = std::strerror(written ? errno : write_errno);
+    return false;
+  }
+  return true;
 }
 
 class Window {
@@ -153,10 +180,28 @@ glm::vec2 Window::ui_canvas_point(glm::vec2 pixels) const {
   return CanvasMapping::fit(reference, drawable()).to_canvas(pixels);
 }
 
+// With neither a Wayland socket named nor a runtime directory to find one
+// in, trying Wayland can only fail, and its client library says so on the
+// terminal before the game can fall back: leave it out of SDL's drivers.
+void skip_unreachable_wayland() {
+  if (std::getenv("SDL_VIDEODRIVER")) return;
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((socket && socket[0] == '/') || (runtime && *runtime)) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 bool Window::open(std::string* error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+  skip_unreachable_wayland();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return false;
@@ -198,9 +243,14 @@ bool Window::open(std::string* error) {
   } else {
     // No vsync to be had (or not wanted): sleep to the display's rate rather
     // than spin the processor drawing frames nobody sees.
-    if (opt_.vsync && opt_.frame_rate <= 0.0)
-      std::fprintf(stderr, "frontend: no vsync here (%s); drawing at most %.0f frames a second\n",
-                   SDL_GetError(), cap_hz_);
+    // For the log, not the player: nothing they can or need to do about it.
+    if (opt_.vsync && opt_.frame_rate <= 0.0) {
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "frontend: no vsync here (%s); drawing at most %.0f frames a second",
+                    SDL_GetError(), cap_hz_);
+      engine::log(line);
+    }
     SDL_GL_SetSwapInterval(0);
     pacing_ = Pacing::Capped;
   }
@@ -209,7 +259,7 @@ bool Window::open(std::string* error) {
   std::string font_error;
   if (!font_.load(find_font(assets, "DejaVuSans.ttf"), find_font(assets, "DejaVuSans-Bold.ttf"),
                   atlas_, &font_error))
-    std::fprintf(stderr, "frontend: %s; text will not show\n", font_error.c_str());
+    std::fprintf(stderr, "kerbside: %s; text will not show\n", font_error.c_str());
   sprites_.build(atlas_);
   atlas_.put_white();
   ui_ = std::make_unique<UiBatch>(atlas_, font_, sprites_);
@@ -220,7 +270,7 @@ bool Window::open(std::string* error) {
   if (!opt_.mute) {
     std::string audio_error;
     if (!audio_.open(assets + "/sounds", &audio_error))
-      std::fprintf(stderr, "frontend: no sound (%s)\n", audio_error.c_str());
+      std::fprintf(stderr, "kerbside: no sound (%s)\n", audio_error.c_str());
   }
   devices_.open();
   return true;
@@ -488,10 +538,12 @@ void Window::render(bool take_screenshot) {
   if (auto card = adservices::showing()) draw_ad_card(*card, *ui_, size);
   gpu_->ui.draw(*ui_, size);
   if (take_screenshot) {
-    if (write_png(opt_.screenshot, static_cast<int>(size.x), static_cast<int>(size.y)))
-      std::fprintf(stderr, "frontend: screenshot written to %s\n", opt_.screenshot.c_str());
+    std::string why;
+    if (write_png(opt_.screenshot, static_cast<int>(size.x), static_cast<int>(size.y), &why))
+      std::fprintf(stderr, "kerbside: screenshot written to %s\n", opt_.screenshot.c_str());
     else {
-      std::fprintf(stderr, "frontend: cannot write screenshot %s\n", opt_.screenshot.c_str());
+      std::fprintf(stderr, "kerbside: cannot write the screenshot %s: %s\n",
+                   opt_.screenshot.c_str(), why.c_str());
       screenshot_failed_ = true;
     }
   }
@@ -550,8 +602,10 @@ int Window::run() {
   }
   std::string error;
   if (!open(&error)) {
-    std::fprintf(stderr, "frontend: cannot open the game window: %s\n", error.c_str());
     const bool no_display = !window_;
+    // Without a display the program says so itself and plays on headless.
+    if (error.rfind("no display", 0) != 0)
+      std::fprintf(stderr, "kerbside: cannot open the game window: %s\n", error.c_str());
     shutdown();
     return no_display ? kNoDisplay : 1;
   }

@@ -209,31 +209,50 @@ city = {
 bus_rows = [
     # name, title, price, seats, (w, h, l), mass, engine, brake, steer, top, wheelbase, stats, body, stripe, style
     ("KivBus1", "Town Hopper", 0, 10, (2.5, 3.0, 11.0), 9000, 28000, 65000, 35, 17, 5.6,
-     (0.45, 0.7, 0.55), [0.93, 0.77, 0.15], [0.15, 0.15, 0.15], "city"),
+     (0.45, 0.7, 0.55), [0.95, 0.78, 0.12], [0.15, 0.15, 0.15], "city"),
     ("KivBus2", "Harbour Line", 2500, 11, (2.5, 3.1, 11.4), 9500, 29500, 68000, 34, 17.5, 5.8,
-     (0.55, 0.65, 0.6), [0.2, 0.55, 0.85], [1.0, 1.0, 1.0], "city"),
+     (0.55, 0.65, 0.6), [0.18, 0.5, 0.85], [1.0, 1.0, 1.0], "city"),
     ("KivBus3", "Green Arrow", 5000, 12, (2.5, 3.1, 11.8), 10000, 31000, 71000, 33, 18, 6.0,
-     (0.62, 0.62, 0.66), [0.25, 0.65, 0.3], [0.95, 0.95, 0.85], "city"),
+     (0.62, 0.62, 0.66), [0.3, 0.72, 0.35], [0.95, 0.95, 0.85], "city"),
     ("KivBus4", "Night Owl", 8000, 13, (2.55, 3.2, 12.2), 10500, 33000, 74000, 33, 18.5, 6.2,
-     (0.7, 0.6, 0.7), [0.2, 0.2, 0.35], [0.95, 0.6, 0.1], "coach"),
-    ("KivBus5", "Red Express", 12000, 14, (2.55, 3.3, 12.6), 11000, 35000, 77000, 32, 19, 6.4,
-     (0.8, 0.58, 0.75), [0.82, 0.12, 0.12], [1.0, 1.0, 1.0], "coach"),
+     (0.7, 0.6, 0.7), [0.16, 0.17, 0.32], [0.95, 0.6, 0.1], "coach"),
+    ("KivBus5", "Red Express", 12000, 14, (2.55, 4.2, 12.6), 11000, 35000, 77000, 32, 19, 6.4,
+     (0.8, 0.58, 0.75), [0.82, 0.1, 0.1], [0.95, 0.92, 0.8], "coach"),
     ("KivBus6", "Silver Star", 16000, 16, (2.55, 3.4, 13.0), 11500, 37000, 80000, 32, 19.5, 6.6,
-     (0.9, 0.62, 0.82), [0.78, 0.8, 0.84], [0.1, 0.3, 0.6], "coach"),
+     (0.9, 0.62, 0.82), [0.8, 0.82, 0.86], [0.1, 0.3, 0.6], "coach"),
 ]
+# Each bus's body kind and livery: roof, skirt and accent colours, the stripe pattern, doors.
+bus_liveries = {
+    "KivBus1": {"kind": "midi", "roof": [0.95, 0.95, 0.92], "skirt": [0.2, 0.2, 0.22],
+                "accent": [0.95, 0.45, 0.1], "stripes": "band", "doors": 2},
+    "KivBus2": {"kind": "city", "roof": [0.94, 0.95, 0.97], "skirt": [0.1, 0.25, 0.45],
+                "accent": [0.95, 0.8, 0.2], "stripes": "double", "doors": 2},
+    "KivBus3": {"kind": "electric", "roof": [0.92, 0.94, 0.9], "skirt": [0.12, 0.35, 0.18],
+                "accent": [0.1, 0.55, 0.85], "stripes": "sweep", "doors": 2},
+    "KivBus4": {"kind": "coach", "roof": [0.75, 0.77, 0.82], "skirt": [0.1, 0.1, 0.18],
+                "accent": [0.95, 0.85, 0.3], "stripes": "sweep", "doors": 2},
+    "KivBus5": {"kind": "double_decker", "roof": [0.82, 0.1, 0.1], "skirt": [0.25, 0.05, 0.05],
+                "accent": [0.95, 0.92, 0.8], "stripes": "band", "doors": 2},
+    "KivBus6": {"kind": "long", "roof": [0.6, 0.62, 0.66], "skirt": [0.25, 0.27, 0.3],
+                "accent": [0.9, 0.2, 0.2], "stripes": "double", "doors": 3},
+}
 buses = []
 for (name, title, price, seats, size, mass, engine, brake, steer, top, wb, stats, body, stripe,
      style) in bus_rows:
+    livery = bus_liveries[name]
     buses.append({
         "name": name, "title": title, "price": price, "seats": seats, "size": list(size),
         "driving": {"mass": mass, "engine_force": engine, "brake_force": brake, "max_steer": steer,
                     "top_speed": top, "wheelbase": wb, "track": 2.1, "wheel_radius": 0.5,
                     "suspension_stiffness": 40.0, "friction_slip": 2.0},
         "stats": {"speed": stats[0], "handling": stats[1], "brakes": stats[2]},
-        "look": {"body": body, "stripe": stripe, "windows": [0.12, 0.16, 0.2], "style": style},
+        "look": {"kind": livery["kind"], "body": body, "stripe": stripe,
+                 "windows": [0.12, 0.16, 0.2], "style": style, "roof": livery["roof"],
+                 "skirt": livery["skirt"], "accent": livery["accent"],
+                 "stripes": livery["stripes"]},
         "headlight": {"color": [1.0, 0.95, 0.8], "range": 35.0, "intensity": 1.6},
         "guide_arrow_height": r1(size[1] + 1.2),
-        "doors": {"count": 2, "width": 1.2, "open_seconds": 0.8, "slide": 0.9},
+        "doors": {"count": livery["doors"], "width": 1.2, "open_seconds": 0.8, "slide": 0.9},
     })
 
 # --- stop templates -----------------------------------------------------------

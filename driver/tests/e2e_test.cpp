@@ -64,6 +64,29 @@ class EndToEnd : public testing::Test {
   }
 };
 
+// The window steps the runtime itself and only lets the driver act: the
+// run still counts its real time, and names the bus as the garage does.
+TEST_F(EndToEnd, ADriverSteppedByTheWindowsLoopCountsRealTimeAndNamesTheBus) {
+  auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 5);
+  ASSERT_TRUE(s);
+  s->start();
+  driver::AutoplayOptions a;
+  a.levels = {0};
+  driver::Autoplay driver(*s, a);
+  while (driver.act()) s->runtime().step(1.0 / 60.0);
+  const auto& r = driver.result();
+  ASSERT_TRUE(r.all_completed(1)) << driver::summary_line(r, 1);
+  EXPECT_GT(r.wall_seconds, 0.0);
+  EXPECT_GT(r.real_time_factor(), 0.0);
+  std::string title;
+  for (const auto& b : s->content().buses)
+    if (b.name == "KivBus1") title = b.title;
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(r.levels[0].bus, title);
+  EXPECT_NE(driver::progress_line(r.levels[0]).find(title + ", drive "), std::string::npos)
+      << driver::progress_line(r.levels[0]);
+}
+
 TEST_F(EndToEnd, EveryLevelOfflineWithTimeLeft) {
   auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 11);
   ASSERT_TRUE(s);

@@ -2,10 +2,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace engine {
+
+std::string local_timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) %
+                  std::chrono::seconds(1);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char b[40];
+  const std::size_t n = std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(b + n, sizeof b - n, ".%03d", static_cast<int>(ms.count()));
+  return b;
+}
 
 Log::~Log() {
   if (file_) std::fclose(file_);
@@ -17,6 +32,8 @@ void Log::write(std::string_view line) {
     std::fputc('\n', stderr);
   }
   if (file_) {
+    const std::string stamp = local_timestamp() + "  ";
+    std::fwrite(stamp.data(), 1, stamp.size(), file_);
     std::fwrite(line.data(), 1, line.size(), file_);
     std::fputc('\n', file_);
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_);
@@ -36,16 +53,19 @@ void Log::write(std::string_view line) {
   }
 }
 
-bool Log::open_file(const std::string& path, std::string* error) {
+bool Log::open_file(const std::string& path, std::string* error, std::string_view header) {
   std::FILE* f = std::fopen(path.c_str(), "a");
   if (!f) {
-    if (error) *error = "cannot open log file " + path + ": " + std::strerror(errno);
+    if (error) *error = std::strerror(errno);
     return false;
   }
   if (file_) std::fclose(file_);
   file_ = f;
   file_path_ = path;
   file_failing_ = false;
+  std::fprintf(file_, "==== %s  %.*s\n", local_timestamp().c_str(), static_cast<int>(header.size()),
+               header.data());
+  std::fflush(file_);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The game's log: plain lines, no level or code, written verbatim to stderr
-// and optionally to a file. Tests read the lines back.
+// and optionally to a file, where each line carries its local time and each
+// run starts with a header line. Tests read the lines back.
 
 #include <cstdio>
 #include <string>
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace engine {
+
+// "2024-05-01 14:03:07.250", local time.
+std::string local_timestamp();
 
 class Log {
  public:
@@ -18,10 +22,12 @@ class Log {
 
   void write(std::string_view line);
 
-  // Mirror every line to this file (appended). Returns false with a message
-  // in `error` when the file cannot be opened; a line the file does not take
-  // is reported on stderr.
-  bool open_file(const std::string& path, std::string* error = nullptr);
+  // Mirror every line to this file (appended), each after a timestamp, with
+  // a "==== <time> <header>" line first so one run can be told from the next.
+  // Returns false with the system's reason in `error` when it cannot be
+  // opened; a line the file does not take is reported on stderr.
+  bool open_file(const std::string& path, std::string* error = nullptr,
+                 std::string_view header = "run started");
   void set_echo(bool echo) { echo_ = echo; }
   // Keep lines in memory for tests and tools; off by default in the game.
   void set_capture(bool capture) { capture_ = capture; }

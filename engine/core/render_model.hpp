@@ -18,6 +18,9 @@ struct Material {
   glm::vec2 texture_offset{0.0f};
   glm::vec2 texture_scale{1.0f};
   float emissive = 0.0f;
+  // What `emissive` becomes at night (lamps, lit windows, tail lights);
+  // below 0 it stays as by day.
+  float night_emissive = -1.0f;
   bool unlit = false;
 };
 

@@ -165,10 +165,39 @@ TEST_F(RenderTest, NightIsDarkExceptWhereTheHeadlightsShine) {
   SKIP_WITHOUT_DISPLAY();
   const Shot night = render("street_night", [](engine::Scene& sc) { fixture::street(sc, true); });
   EXPECT_LT(night.brightness(0, 0, 1, 1), day.brightness(0, 0, 1, 1) * 0.6f);
-  // The lit road ahead of the bus against an unlit patch of grass to the side.
+  // The lit road ahead of the bus against the unlit strip of grass to the
+  // side, below the lit windows of the houses beyond.
   const float ahead = night.brightness(0.5f, 0.40f, 0.58f, 0.46f);
-  const float aside = night.brightness(0.02f, 0.62f, 0.1f, 0.7f);
+  const float aside = night.brightness(0.005f, 0.725f, 0.04f, 0.75f);
   EXPECT_GT(ahead, aside + 15.0f);
+}
+
+TEST_F(RenderTest, LampsAndTailLightsGlowOnlyAtNight) {
+  // Two boxes of the same warm colour side by side: the left one a lamp
+  // that glows at night, the right one plain paint.
+  auto scene = [](bool night) {
+    return [night](engine::Scene& sc) {
+      auto guard = sc.building();
+      sc.render_settings().night = night;
+      const glm::vec4 warm{1.0f, 0.85f, 0.6f, 1.0f};
+      fixture::thing(sc, "Lamp", {-2.5f, 0, 12}, engine::MeshShape::Box, glm::vec3(3), warm)
+          .get_component<engine::MeshRenderer>()
+          ->material.night_emissive = 1.0f;
+      fixture::thing(sc, "Paint", {2.5f, 0, 12}, engine::MeshShape::Box, glm::vec3(3), warm);
+      engine::GameObject& cam = sc.create("Camera");
+      cam.add_component<engine::Camera>().is_main = true;
+    };
+  };
+  const Shot night = render("lamps_night", scene(true));
+  SKIP_WITHOUT_DISPLAY();
+  const Shot day = render("lamps_day", scene(false));
+  const float lamp = night.brightness(0.3f, 0.44f, 0.38f, 0.56f);
+  const float paint = night.brightness(0.62f, 0.44f, 0.7f, 0.56f);
+  EXPECT_GT(lamp, 200.0f) << "the lamp glows at night";
+  EXPECT_LT(paint, lamp * 0.5f) << "plain paint stays dark";
+  // By day both are lit by the sun alike.
+  EXPECT_NEAR(day.brightness(0.3f, 0.44f, 0.38f, 0.56f), day.brightness(0.62f, 0.44f, 0.7f, 0.56f),
+              12.0f);
 }
 
 TEST_F(RenderTest, HudWidgetsFillsAndDialogPanel) {

@@ -108,12 +108,11 @@ void BusController::OnTriggerEnter(engine::Collider& other) {
     parkingPos = object.ref();
     start_sequence("ParkBus", ParkBus());
   } else if (object.compare_tag("Water")) {
+    // Into the water: the level is lost, and the failed dialog says so.
     GameController* gc = Controller("water");
-    if (gc && gc->missionFailedDialog) {
-      gc->missionFailedDialog->set_active(true);
-    } else if (gc) {
+    if (gc && !gc->missionFailedDialog)
       warn("missionFailedDialog", "the controller has no mission failed dialog to show");
-    }
+    if (gc) gc->IntoTheWater();
   } else if (object.compare_tag("FuelStation")) {
     start_sequence("EnableFuelStationDialog", EnableFuelStationDialog());
   }

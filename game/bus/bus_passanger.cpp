@@ -11,6 +11,10 @@ void set_bool(const engine::Ref<engine::Animator>& anim, const char* name, bool 
   if (engine::Animator* a = anim.get()) a->set_bool(name, value);
 }
 
+engine::GameObject* door_of(engine::GameObject* bus) {
+  return bus ? bus->find_child(BusPassanger::kDoorPoint) : nullptr;
+}
+
 }  // namespace
 
 void BusPassanger::Start() {
@@ -46,6 +50,8 @@ void BusPassanger::MoveToSeat(engine::Ref<engine::GameObject> tempSeat,
   target = tempSeat;
   bus = tempBus;
   isGoingToSeat = true;
+  // In by the door, not through the side of the bus.
+  via_ = door_of(bus.get());
   if (engine::NavMeshAgent* a = agent.get()) a->set_enabled(true);
   // From here on the passenger moves with the bus.
   game_object().set_parent(bus.get(), true);
@@ -61,6 +67,11 @@ void BusPassanger::MoveToStop(engine::Ref<engine::GameObject> tempTarget) {
   target = tempTarget;
   set_bool(anim, "Sit", false);
   isGoingToSeat = false;
+  via_ = {};
+  // Out by the door: a rider on the bus steps out there before walking off.
+  if (game_object().parent() == bus.get())
+    if (engine::GameObject* door = door_of(bus.get()))
+      game_object().set_position_and_rotation(door->position(), door->rotation());
   game_object().set_parent(nullptr, true);
   if (engine::NavMeshAgent* a = agent.get()) a->set_enabled(true);
   isToWalk = true;
@@ -75,8 +86,11 @@ void BusPassanger::Update() {
     return;
   }
   engine::NavMeshAgent* a = agent.get();
+  // Boarding, the walk over the mesh ends at the door; from there the rider
+  // steps in to its seat.
+  engine::GameObject* walk_to = via_ ? via_.get() : goal;
   // The goal is sent every frame, so a seat that moves with the bus is followed.
-  if (a) a->set_destination(goal->position());
+  if (a) a->set_destination(walk_to->position());
   set_bool(anim, "Walk", true);
   if (a) {
     if (a->path_pending()) return;
@@ -85,6 +99,7 @@ void BusPassanger::Update() {
     if (a->has_path() && glm::dot(v, v) != 0.0f) return;
   }
   // Arrived.
+  via_ = {};
   isToWalk = false;
   set_bool(anim, "Walk", false);
   set_bool(anim, isGoingToSeat ? "Sit" : "Idle", true);

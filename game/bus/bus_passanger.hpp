@@ -2,7 +2,10 @@
 // A passenger who rides the bus: when the doors open at its boarding stop it
 // walks over the navigation mesh to a seat, becomes part of the bus and sits
 // down; at its drop stop it stands up, leaves the bus and walks to a spot at
-// the stop.
+// the stop. Both ways go through the bus's door: a bus template may carry a
+// child named "DoorPoint" on the pavement outside its front door, where a
+// boarder walks to before stepping in to its seat, and where one getting off
+// steps out before walking to its spot. Without one, riders walk straight.
 
 #include <string>
 
@@ -46,4 +49,11 @@ class BusPassanger : public engine::Component {
   void MoveToStop(engine::Ref<engine::GameObject> tempTarget);
 
   bool going_to_seat() const { return isGoingToSeat; }
+
+  // The name of the bus child riders get on and off by.
+  static constexpr const char* kDoorPoint = "DoorPoint";
+
+ private:
+  // Where the walk goes first: the bus's door, on the way in.
+  engine::Ref<engine::GameObject> via_;
 };

@@ -186,11 +186,26 @@ struct Stats {
   float brakes = 0.5f;
 };
 
+// The body kinds of the fleet: each has its own shape of body, windows,
+// doors and roof.
+inline constexpr const char* kBusKinds[] = {"midi",          "city",  "long",
+                                            "double_decker", "coach", "electric"};
+
+// How a bus is painted and built. Every colour but the body's may be left
+// out: the roof takes the body's, the skirt a darker body, the accent the
+// stripe's.
 struct BusLook {
   glm::vec3 body{0.9f, 0.2f, 0.15f};
   glm::vec3 stripe{1.0f};
   glm::vec3 windows{0.15f, 0.2f, 0.25f};
-  std::string style = "city";  // a front-end hint: city, coach, articulated...
+  std::string style = "city";  // older data's hint: "coach" reads as the coach kind
+  std::string kind = "city";   // one of kBusKinds
+  glm::vec3 roof{0.9f, 0.2f, 0.15f};
+  glm::vec3 skirt{0.45f, 0.1f, 0.08f};
+  glm::vec3 accent{1.0f};
+  // The livery's stripes: "band" (one along the waist), "double" (two),
+  // "sweep" (rising towards the back) or "none".
+  std::string stripes = "band";
 };
 
 struct Headlight {

@@ -143,6 +143,31 @@ void read_walker(const JsonView& w, Walker& out) {
   w.finish();
 }
 
+// The livery and body kind, added after the first buses were written: each
+// field has a default that follows from the ones those buses have.
+void read_bus_livery(const JsonView& lk, BusLook& look) {
+  look.kind = look.style == "coach" ? "coach" : "city";
+  if (read(lk, "kind", look.kind, false)) {
+    bool known = false;
+    for (const char* k : kBusKinds) known = known || look.kind == k;
+    if (!known)
+      lk.field("kind").error(
+          "must be \"midi\", \"city\", \"long\", \"double_decker\", \"coach\" or "
+          "\"electric\", found \"" +
+          look.kind + "\"");
+  }
+  look.roof = look.body;
+  look.skirt = look.body * 0.5f;
+  look.accent = look.stripe;
+  read_color(lk, "roof", look.roof, false);
+  read_color(lk, "skirt", look.skirt, false);
+  read_color(lk, "accent", look.accent, false);
+  if (read(lk, "stripes", look.stripes, false) && look.stripes != "band" &&
+      look.stripes != "double" && look.stripes != "sweep" && look.stripes != "none")
+    lk.field("stripes").error("must be \"band\", \"double\", \"sweep\" or \"none\", found \"" +
+                              look.stripes + "\"");
+}
+
 template <class T, class F>
 std::vector<T> read_list(const JsonView& obj, std::string_view key, std::size_t min_count, F each,
                          std::size_t max_count = SIZE_MAX) {
@@ -326,6 +351,7 @@ void parse_buses(std::string_view text, std::vector<Bus>& out, Errors& errors) {
           read_color(lk, "stripe", bus.look.stripe);
           read_color(lk, "windows", bus.look.windows);
           read(lk, "style", bus.look.style);
+          read_bus_livery(lk, bus.look);
           lk.finish();
         }
         if (auto h = b.field("headlight"); h.is_object()) {
@@ -487,12 +513,25 @@ std::filesystem::path default_content_dir(const std::filesystem::path& program) 
   auto good = [&](const fs::path& p) { return fs::is_regular_file(p / kCityFile, ec); };
   if (const char* env = std::getenv("KERBSIDE_CONTENT"); env && *env) return env;
   if (!program.empty()) {
-    fs::path dir = fs::absolute(program, ec).parent_path();
+    // argv[0] is a bare name when the program was found on the PATH: the
+    // executable's own link says where it really is.
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = fs::absolute(program, ec);
+    fs::path dir = exe.parent_path();
     for (int up = 0; up < 4 && !dir.empty(); ++up) {
       if (good(dir / "content")) return dir / "content";
       if (good(dir / "share/kerbside/content")) return dir / "share/kerbside/content";
       dir = dir.parent_path();
     }
+    // An installed program uses its own data or none, never a source tree
+    // that happens to be on the machine that built it; only a program still
+    // in its build tree falls back to the sources.
+    bool in_build_tree = false;
+#ifdef KERBSIDE_BINARY_DIR
+    const std::string build = fs::path(KERBSIDE_BINARY_DIR).lexically_normal().string() + "/";
+    in_build_tree = exe.lexically_normal().string().rfind(build, 0) == 0;
+#endif
+    if (!in_build_tree) return exe.parent_path().parent_path() / "share/kerbside/content";
   }
 #ifdef KERBSIDE_SOURCE_DIR
   if (good(fs::path(KERBSIDE_SOURCE_DIR) / "content"))

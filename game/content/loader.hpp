@@ -79,8 +79,12 @@ void parse_level(std::string_view text, const std::string& file, int index, Leve
 // every route, stops on the roads, passengers' stops against the route.
 void validate(const Content& content, Errors& errors);
 
-// Where the content directory is: $KERBSIDE_CONTENT, then content/ next to
-// or above the program, then the source tree the program was built from.
+// Where the content directory is: $KERBSIDE_CONTENT, then, for the running
+// program (`program` is its argv[0]), content/ or share/kerbside/content next
+// to or above its executable: a build tree's or an installed prefix's copy
+// (a program in its build tree may fall back to the sources; an installed
+// one gets its prefix's share/kerbside/content, there or not). Without a
+// program (tests, tools): the source tree the code was built from.
 std::filesystem::path default_content_dir(const std::filesystem::path& program = {});
 
 }  // namespace content

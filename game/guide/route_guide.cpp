@@ -1,5 +1,6 @@
 #include "game/guide/route_guide.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "engine/core/scene.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_progress.hpp"
 
 namespace {
 
@@ -70,6 +72,7 @@ void RouteGuide::Update() {
 
 void RouteGuide::Replan() {
   next_plan_ = engine::runtime().unscaled_time() + replan_seconds;
+  const engine::GameObject* const planned_for = goal_object_.get();
   path_.clear();
   distance_ = 0.0f;
   turn_ = Turn::None;
@@ -81,29 +84,43 @@ void RouteGuide::Replan() {
   engine::GameObject* stop = ActiveStop();
   if (graph && bus) {
     const glm::vec2 at = flat(bus->position());
+    const glm::vec2 heading = flat(bus->forward());
     if (auto from = graph->place_for(at, yaw_of_object(*bus))) {
       const GameController* gc = controller.get();
       engine::GameObject* target = stop;
       goal_ = stop ? Goal::Stop : Goal::None;
-      if (gc && gc->fuel < low_fuel && !gc->isMissionFailed && !gc->isMissionComplete) {
+      const bool can_buy = engine::prefs().get_int(saved_progress::kUserEarning) >= fuel_coins;
+      if (gc && gc->fuel < low_fuel && can_buy && !gc->isMissionFailed && !gc->isMissionComplete) {
         if (engine::GameObject* station = NearestStation(*from)) {
           target = station;
           goal_ = Goal::FuelStation;
         }
       }
-      std::optional<content::RoadGraph::Place> to;
-      if (target) to = PlaceOf(*target);
-      std::optional<content::RoadGraph::Route> route;
-      if (to) route = graph->route(*from, *to);
-      if (route) {
+      // Keep to the way planned while the bus follows it: worked out afresh
+      // from a bus half way round a corner, the way would start on the road
+      // the bus is leaving and lead round the block.
+      const bool kept = target && target == planned_for && FollowRoute(at, heading);
+      if (!kept) {
+        route_.clear();
+        std::optional<content::RoadGraph::Place> to;
+        if (target) to = PlaceOf(*target);
+        std::optional<content::RoadGraph::Route> route;
+        if (to) route = graph->route(*from, *to);
+        if (route) {
+          route_ = graph->path(*route, at, *to);
+          // From the bus's own lane, not from the bus.
+          route_.front() = graph->point(from->lane, from->along);
+          FollowRoute(at, heading);
+        }
+      }
+      if (!route_.empty() && !path_.empty()) {
         goal_object_ = target;
-        const float height = bus->position().y;
-        for (glm::vec2 p : graph->path(*route, at, *to)) path_.push_back({p.x, height, p.y});
         for (std::size_t i = 1; i < path_.size(); ++i)
           distance_ += glm::length(flat(path_[i]) - flat(path_[i - 1]));
         FindNextTurn();
       } else {
         goal_ = Goal::None;
+        path_.clear();
       }
     }
   }
@@ -114,13 +131,63 @@ void RouteGuide::Replan() {
   Show();
 }
 
+bool RouteGuide::FollowRoute(glm::vec2 at, glm::vec2 heading) {
+  path_.clear();
+  engine::GameObject* bus = Bus();
+  if (route_.empty() || !bus) return false;
+  const float height = bus->position().y;
+  if (route_.size() == 1) {
+    path_ = {bus->position(), {route_[0].x, height, route_[0].y}};
+    first_dir_ = route_[0] - at;
+    return glm::length(route_[0] - at) <= stray_metres;
+  }
+  // Where the bus stands on the way: the nearest point of its stretches.
+  std::size_t seg = 0;
+  float best = std::numeric_limits<float>::max(), best_t = 0.0f;
+  for (std::size_t i = 0; i + 1 < route_.size(); ++i) {
+    const glm::vec2 a = route_[i], b = route_[i + 1];
+    const float len2 = glm::dot(b - a, b - a);
+    const float t = len2 > 0.0f ? std::clamp(glm::dot(at - a, b - a) / len2, 0.0f, 1.0f) : 0.0f;
+    const float d = glm::length(at - (a + (b - a) * t));
+    if (d < best) {
+      best = d;
+      seg = i;
+      best_t = t;
+    }
+  }
+  const glm::vec2 a = route_[seg], b = route_[seg + 1];
+  const float len = glm::length(b - a);
+  const glm::vec2 dir = len > 0.0f ? (b - a) / len : glm::vec2(0.0f, 1.0f);
+  const bool last = seg + 2 == route_.size();
+  const bool past_goal = last && best_t >= 1.0f && glm::dot(at - b, dir) > 1.0f;
+  const bool turned_away = glm::length(heading) > 0.0f &&
+                           glm::dot(glm::normalize(heading), dir) < std::cos(glm::radians(120.0f));
+  if (best > stray_metres || past_goal || turned_away) return false;
+  // What is behind the bus is no longer part of the way.
+  route_.erase(route_.begin(), route_.begin() + static_cast<std::ptrdiff_t>(seg));
+  first_dir_ = dir;
+  path_.push_back(bus->position());
+  const float lead = best_t * len + lead_in_metres;
+  if (lead < len) {
+    const glm::vec2 join = a + dir * lead;
+    path_.push_back({join.x, height, join.y});
+  }
+  for (std::size_t i = 1; i < route_.size(); ++i)
+    path_.push_back({route_[i].x, height, route_[i].y});
+  return true;
+}
+
 void RouteGuide::FindNextTurn() {
   float along = 0.0f;
   for (std::size_t i = 1; i + 1 < path_.size(); ++i) {
     const glm::vec2 a = flat(path_[i - 1]), b = flat(path_[i]), c = flat(path_[i + 1]);
     along += glm::length(b - a);
-    if (glm::length(b - a) < 0.5f || glm::length(c - b) < 0.5f) continue;
-    const float bend = content::wrap_degrees(content::yaw_of(c - b) - content::yaw_of(b - a));
+    // The first stretch only joins the lane: the bend that counts there is
+    // the lane's own.
+    const glm::vec2 in = i == 1 ? first_dir_ : b - a;
+    if (glm::length(in) < 0.5f) continue;
+    if (glm::length(c - b) < 0.5f) continue;
+    const float bend = content::wrap_degrees(content::yaw_of(c - b) - content::yaw_of(in));
     if (std::fabs(bend) < turn_degrees) continue;
     // Yaw grows clockwise seen from above (+z ahead, +x to the right).
     turn_ = bend > 0.0f ? Turn::Right : Turn::Left;

@@ -37,10 +37,20 @@ class RouteGuide : public engine::Component {
   engine::Ref<engine::Text> turn_text;
   engine::Ref<engine::Text> distance_text;
 
-  float low_fuel = 30.0f;       // below this the way leads to a fuel station
+  float low_fuel = 30.0f;  // below this the way leads to a fuel station
+  // ... if the coins buy some fuel there (a step, with what the station
+  // holds back); a station the player cannot pay at is no way to show.
+  int fuel_coins = 150;
   float replan_seconds = 0.5f;  // the route is worked out again this often
   float turn_degrees = 30.0f;   // a bend sharper than this is a turn to show
   float arrive_metres = 25.0f;  // closer than this the HUD says the stop is here
+  // The line rejoins the lane this far ahead of the bus, so a bus off its
+  // lane (or half way round a corner) is led back into it, not across the
+  // kerb toward the next corner.
+  float lead_in_metres = 10.0f;
+  // The way planned is kept while the bus stays this close to it and drives
+  // along it; farther off, the way is worked out afresh from where it is.
+  float stray_metres = 10.0f;
 
   void Update() override;
   // Works the way out now (a level change, a test).
@@ -64,12 +74,18 @@ class RouteGuide : public engine::Component {
   engine::GameObject* ActiveStop() const;
   engine::GameObject* NearestStation(const content::RoadGraph::Place& from) const;
   std::optional<content::RoadGraph::Place> PlaceOf(const engine::GameObject& o) const;
+  // The bus still follows the way planned: the line from it to the goal.
+  bool FollowRoute(glm::vec2 at, glm::vec2 heading);
   void FindNextTurn();
   void Show();
 
   Goal goal_ = Goal::None;
   engine::Ref<engine::GameObject> goal_object_;
   std::vector<glm::vec3> path_;
+  // The way planned along the lanes, from the bus's lane to the goal; the
+  // stretches already driven are dropped as the bus passes them.
+  std::vector<glm::vec2> route_;
+  glm::vec2 first_dir_{0.0f};  // the lane's direction where the line joins it
   float distance_ = 0.0f;
   Turn turn_ = Turn::None;
   float turn_distance_ = 0.0f;

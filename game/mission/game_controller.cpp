@@ -38,6 +38,7 @@ using mission_rules::kFullTank;
 
 constexpr const char* kOutOfTime = "Out of time";
 constexpr const char* kOutOfFuel = "Out of fuel";
+constexpr const char* kIntoTheWater = "Into the water";
 
 constexpr std::size_t kDoorOpenClip = 10;
 constexpr std::size_t kDoorCloseClip = 11;
@@ -264,6 +265,9 @@ void GameController::pausebtnAds() {
 // --- mission clock and outcome -------------------------------------------------------
 
 void GameController::Timer() {
+  // A lost level's clock stands still: it counting on under the failed
+  // dialog would say the level is still on.
+  if (isMissionFailed && !halted_by_empty_tank_) return;
   const std::int32_t now = WholeSeconds();
   if (pick_current_time) {
     current_time = now;
@@ -302,6 +306,16 @@ void GameController::Timer() {
   } else {
     FailMission(kOutOfTime);
   }
+}
+
+void GameController::IntoTheWater() {
+  // A lost level stays lost for its first reason; the dialog shows again.
+  if (isMissionFailed && !halted_by_empty_tank_) {
+    SetActive(missionFailedDialog, true);
+    return;
+  }
+  if (isMissionComplete) return;  // parked and paid: nothing left to lose
+  FailMission(kIntoTheWater);
 }
 
 void GameController::CalculatePrefix(int temp_seconds) {

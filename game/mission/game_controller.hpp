@@ -136,6 +136,9 @@ class GameController : public engine::Component {
   void WatchAdToRefillFuelTank();
   // The dry tank's way out when no video comes: the level fails, out of fuel.
   void GiveUpOnEmptyTank();
+  // The bus went into the water: the level is lost there and then (no
+  // advert first), unless it was already over.
+  void IntoTheWater();
   // Where the level stands, for whoever watches the play from outside:
   // completed, or parked in a stop's bay with the doors still shut (the door
   // button waits for its press).

@@ -1,5 +1,6 @@
 #pragma once
-// Slides the bus's door panels open and shut after the animator's "DoorOpen".
+// Slides and swings the bus's door panels open and shut after the
+// animator's "DoorOpen".
 
 #include <vector>
 
@@ -16,6 +17,7 @@ class DoorMotion : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> panels;
   std::vector<glm::vec3> closed;  // local positions of the shut panels
   std::vector<glm::vec3> slides;  // how far and which way each panel opens
+  std::vector<float> swings;      // radians each panel turns about its own y (none: 0)
   float open_seconds = 0.8f;
 
   void Update() override;

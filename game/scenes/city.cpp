@@ -1,5 +1,6 @@
 #include "game/scenes/city.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "game/scenery/parking_point.hpp"
 #include "game/scenery/traffic_light_system.hpp"
 #include "game/scenes/build_kit.hpp"
+#include "game/scenes/looks.hpp"
 #include "game/scenes/templates.hpp"
 #include "packages/minimap/minimap.hpp"
 
@@ -21,6 +23,10 @@ using engine::MeshShape;
 const glm::vec4 kRoad{0.32f, 0.33f, 0.35f, 1.0f};
 const glm::vec4 kSidewalk{0.78f, 0.76f, 0.72f, 1.0f};
 const glm::vec4 kGrass{0.42f, 0.62f, 0.33f, 1.0f};
+
+glm::vec2 xz(const glm::vec3& p) {
+  return {p.x, p.z};
+}
 
 glm::vec3 at(glm::vec2 xz, float y = 0.0f) {
   return {xz.x, y, xz.y};
@@ -103,6 +109,80 @@ void build_roads(engine::Scene& scene, const content::Content& content, CityPart
   }
 }
 
+// Street level and roof of a building whose box is `size` by `height`,
+// centred on `house`: shop fronts with awnings, then a flat roof with plant,
+// a pitched roof or a set-back top storey, after the seed.
+void dress_building(engine::Scene& scene, engine::GameObject& house, glm::vec2 size, float height,
+                    unsigned seed) {
+  static const glm::vec4 kShops[] = {{0.75f, 0.22f, 0.2f, 1},
+                                     {0.2f, 0.45f, 0.3f, 1},
+                                     {0.22f, 0.32f, 0.6f, 1},
+                                     {0.85f, 0.6f, 0.15f, 1},
+                                     {0.45f, 0.3f, 0.25f, 1}};
+  const std::string n = house.name();
+  const float base = -height * 0.5f;  // ground level in the house's frame
+  const float shop_h = std::min(3.8f, height * 0.4f);
+  const glm::vec4 awning = kShops[seed % std::size(kShops)];
+  auto& shop =
+      mesh(scene, &house, n + "ShopFront", MeshShape::Box, {size.x + 0.3f, shop_h, size.y + 0.3f},
+           {0, base + shop_h * 0.5f, 0}, {0.92f, 0.9f, 0.86f, 1.0f}, "shopfront");
+  auto& sm = *shop.get_component<engine::MeshRenderer>();
+  sm.cast_shadow = false;
+  sm.material.night_emissive = 0.0f;
+  for (int side = 0; side < 4; ++side) {
+    const bool along_x = side % 2 == 0;
+    const float wall = (along_x ? size.y : size.x) * 0.5f + 0.15f;
+    const float run = (along_x ? size.x : size.y) * 0.85f;
+    const glm::vec2 out = side == 0   ? glm::vec2(0, 1)
+                          : side == 1 ? glm::vec2(1, 0)
+                          : side == 2 ? glm::vec2(0, -1)
+                                      : glm::vec2(-1, 0);
+    auto& a = mesh(scene, &house, n + "Awning" + std::to_string(side + 1), MeshShape::Wedge,
+                   {run, 0.55f, 1.3f},
+                   {out.x * (wall + 0.65f), base + shop_h - 0.35f, out.y * (wall + 0.65f)}, awning);
+    a.set_local_rotation(yaw_rotation(90.0f * static_cast<float>(side)));
+    a.get_component<engine::MeshRenderer>()->cast_shadow = false;
+  }
+  const float top = height * 0.5f;
+  switch ((seed >> 4) % 3) {
+    case 0: {  // flat, a parapet, plant and a water tank
+      mesh(scene, &house, n + "Roof", MeshShape::Box, {size.x + 0.4f, 0.5f, size.y + 0.4f},
+           {0, top + 0.25f, 0}, {0.45f, 0.42f, 0.4f, 1.0f}, "roof");
+      mesh(scene, &house, n + "RoofPlant", MeshShape::Box, {size.x * 0.3f, 1.6f, size.y * 0.2f},
+           {size.x * 0.15f, top + 1.3f, -size.y * 0.2f}, {0.7f, 0.7f, 0.72f, 1.0f});
+      mesh(scene, &house, n + "Tank", MeshShape::Cylinder, {2.4f, 2.6f, 2.4f},
+           {-size.x * 0.25f, top + 1.8f, size.y * 0.22f}, {0.55f, 0.42f, 0.3f, 1.0f}, "wood");
+      mesh(scene, &house, n + "TankLid", MeshShape::Cone, {2.6f, 0.9f, 2.6f},
+           {-size.x * 0.25f, top + 3.55f, size.y * 0.22f}, {0.35f, 0.3f, 0.28f, 1.0f});
+      break;
+    }
+    case 1: {  // pitched, the ridge along the longer side
+      const bool ridge_x = size.x >= size.y;
+      const float span = ridge_x ? size.y : size.x, run = ridge_x ? size.x : size.y;
+      const float rise = std::min(7.0f, span * 0.32f);
+      for (int k = 0; k < 2; ++k) {
+        const float yaw = (ridge_x ? 0.0f : 90.0f) + (k == 0 ? 0.0f : 180.0f);
+        const glm::vec2 dir =
+            ridge_x ? glm::vec2(0, k == 0 ? 1 : -1) : glm::vec2(k == 0 ? 1 : -1, 0);
+        auto& r =
+            mesh(scene, &house, n + "Pitch" + std::to_string(k + 1), MeshShape::Wedge,
+                 {run + 0.6f, rise, span * 0.5f + 0.4f},
+                 {dir.x * (span * 0.25f + 0.2f), top + rise * 0.5f, dir.y * (span * 0.25f + 0.2f)},
+                 {0.62f, 0.3f, 0.22f, 1.0f}, "roof");
+        r.set_local_rotation(yaw_rotation(yaw));
+      }
+      break;
+    }
+    default: {  // a set-back top storey
+      mesh(scene, &house, n + "Roof", MeshShape::Box, {size.x + 0.3f, 0.35f, size.y + 0.3f},
+           {0, top + 0.17f, 0}, {0.5f, 0.48f, 0.45f, 1.0f}, "roof");
+      mesh(scene, &house, n + "Penthouse", MeshShape::Box, {size.x * 0.6f, 3.2f, size.y * 0.6f},
+           {0, top + 1.9f, 0}, {0.88f, 0.88f, 0.86f, 1.0f}, "building");
+      break;
+    }
+  }
+}
+
 void build_blocks(engine::Scene& scene, const content::City& city, engine::PhysicsWorld& physics,
                   CityParts& parts) {
   auto& root = scene.create("Blocks");
@@ -118,8 +198,7 @@ void build_blocks(engine::Scene& scene, const content::City& city, engine::Physi
                          {s.x, bd.height, s.y}, {0, 0, 0}, rgba(bd.color), "building");
       house.set_position(at(c, bd.height * 0.5f));
       house.set_rotation(glm::quat(1, 0, 0, 0));
-      mesh(scene, &house, house.name() + "Roof", MeshShape::Box, {s.x + 0.4f, 0.4f, s.y + 0.4f},
-           {0, bd.height * 0.5f + 0.2f, 0}, {0.45f, 0.42f, 0.4f, 1.0f}, "roof");
+      dress_building(scene, house, s, bd.height, look_seed(house.name()));
       physics.add_static_box(at(c, bd.height * 0.5f), {s.x * 0.5f, bd.height * 0.5f, s.y * 0.5f});
     }
   }
@@ -134,8 +213,11 @@ void build_ground_and_water(engine::Scene& scene, const content::City& city,
                             engine::PhysicsWorld& physics) {
   const content::Rect2& g = city.ground;
   const glm::vec2 c = g.center(), s = g.size();
-  ground_quad(scene, nullptr, "Ground", c, {0, 1}, s.y + 200.0f, s.x + 200.0f, 0.0f, kGrass,
-              "grass");
+  // The grass reaches past the city on three sides; the harbour side ends at
+  // a stone quay, and the sea runs on to the horizon.
+  const float south = city.water.empty() ? g.min.y - 100.0f : g.min.y;
+  ground_quad(scene, nullptr, "Ground", {c.x, (south + g.max.y + 100.0f) * 0.5f}, {0, 1},
+              g.max.y + 100.0f - south, s.x + 200.0f, 0.0f, kGrass, "grass");
   engine::StaticOptions ground;
   ground.layer = engine::kGroundLayer;
   physics.add_static_box(at(c, -0.5f), {s.x * 0.5f, 0.5f, s.y * 0.5f}, glm::quat(1, 0, 0, 0),
@@ -153,6 +235,23 @@ void build_ground_and_water(engine::Scene& scene, const content::City& city,
   mesh(scene, &walls, "WallNorth", MeshShape::Box, {s.x, wall_h, 1},
        {c.x, wall_h * 0.5f, g.max.y + 0.5f}, {0.6f, 0.58f, 0.55f, 1.0f});
 
+  if (!city.water.empty()) {
+    const content::Water& w = city.water.front();
+    auto& quay =
+        mesh(scene, nullptr, "Quay", MeshShape::Box, {s.x + 200.0f, 0.05f - w.surface + 0.3f, 1.6f},
+             {c.x, (0.05f + w.surface - 0.3f) * 0.5f, g.min.y - 0.8f}, {0.62f, 0.6f, 0.56f, 1.0f},
+             "sidewalk");
+    quay.get_component<engine::MeshRenderer>()->cast_shadow = false;
+    for (int k = 0; k < 24; ++k)
+      mesh(scene, &quay, "Bollard" + std::to_string(k + 1), MeshShape::Cylinder,
+           {0.35f, 0.7f, 0.35f},
+           {g.min.x + 8.0f + (s.x - 16.0f) * static_cast<float>(k) / 23.0f - c.x,
+            0.35f - (0.05f + w.surface - 0.3f) * 0.5f + 0.05f, -0.3f},
+           {0.2f, 0.22f, 0.25f, 1.0f});
+    auto& sea = ground_quad(scene, nullptr, "OpenSea", {c.x, w.area.min.y - 300.0f}, {0, 1}, 600.0f,
+                            s.x + 1200.0f, w.surface - 0.02f, {0.13f, 0.38f, 0.56f, 1.0f}, "water");
+    (void)sea;
+  }
   for (const auto& w : city.water) {
     const glm::vec2 wc = w.area.center(), ws = w.area.size();
     physics.add_static_box(at(wc, w.floor - 0.5f), {ws.x * 0.5f, 0.5f, ws.y * 0.5f},
@@ -321,6 +420,137 @@ void build_decor(engine::Scene& scene, const content::City& city, CityParts& par
   scene.render_settings().fog_end = city.look.fog_end;
 }
 
+bool near_any(glm::vec2 p, const std::vector<glm::vec2>& points, float reach) {
+  for (const glm::vec2& q : points)
+    if (glm::distance(p, q) < reach) return true;
+  return false;
+}
+
+// Places where street furniture would be in the way: stops, fuel stations.
+std::vector<glm::vec2> kept_clear(const content::Content& content) {
+  std::vector<glm::vec2> out;
+  for (const auto& level : content.levels)
+    for (const auto& stop : level.stops) out.push_back(xz(stop.placeholder.position));
+  for (const auto& fs : content.city.fuel_stations) out.push_back(xz(fs.pose.position));
+  return out;
+}
+
+engine::GameObject& tree(engine::Scene& scene, engine::GameObject& root, const std::string& name,
+                         glm::vec2 p, unsigned seed) {
+  auto& t = scene.create(name, &root);
+  t.set_position(at(p));
+  const float size = 0.8f + 0.4f * static_cast<float>(seed % 5) / 4.0f;
+  mesh(scene, &t, name + "Trunk", MeshShape::Cylinder, {0.35f * size, 2.6f * size, 0.35f * size},
+       {0, 1.3f * size, 0}, {0.42f, 0.3f, 0.2f, 1.0f}, "wood");
+  const glm::vec4 leaves{0.26f + 0.05f * static_cast<float>(seed % 3),
+                         0.5f + 0.04f * static_cast<float>((seed >> 3) % 3), 0.22f, 1.0f};
+  if ((seed >> 5) % 3 == 0)
+    mesh(scene, &t, name + "Crown", MeshShape::Cone, {3.0f * size, 4.4f * size, 3.0f * size},
+         {0, 4.2f * size, 0}, leaves * glm::vec4(0.8f, 0.9f, 0.8f, 1.0f), "foliage");
+  else
+    mesh(scene, &t, name + "Crown", MeshShape::Sphere, {3.4f * size, 3.2f * size, 3.4f * size},
+         {0, 3.8f * size, 0}, leaves, "foliage");
+  blob_shadow(scene, t, {3.4f * size, 3.4f * size});
+  return t;
+}
+
+// Street lamps along the back of every sidewalk (lit at night), a bench or
+// a bin beside some of them, stop lines where lanes meet a junction, and
+// trees on the lawns.
+void build_street_furniture(engine::Scene& scene, const content::Content& content) {
+  const content::Roads& roads = content.city.roads;
+  const content::RoadGraph graph(roads);
+  const float half = roads.half_width(), walk = roads.sidewalk_width;
+  const std::vector<glm::vec2> clear = kept_clear(content);
+  auto& root = scene.create("StreetFurniture");
+  int lamps = 0;
+  for (std::size_t i = 0; i < graph.lanes().size(); ++i) {
+    const auto& lane = graph.lanes()[i];
+    const glm::vec2 a = graph.nodes()[static_cast<std::size_t>(lane.from)];
+    const glm::vec2 right{lane.dir.y, -lane.dir.x};
+    const float inner = lane.length - 2.0f * half;
+    if (inner < 12.0f) continue;
+    const int count = std::max(1, static_cast<int>(inner / 26.0f));
+    for (int k = 0; k < count; ++k) {
+      const float along = half + inner * (static_cast<float>(k) + 0.5f) / static_cast<float>(count);
+      const glm::vec2 p = a + lane.dir * along + right * (half + walk - 0.45f);
+      if (near_any(p, clear, 16.0f) || !content.city.ground.contains(p)) continue;
+      const std::string n = "StreetLamp" + std::to_string(++lamps);
+      auto& lamp = scene.create(n, &root);
+      lamp.set_position(at(p));
+      lamp.set_rotation(yaw_rotation(content::yaw_of(-right)));  // the arm reaches over the road
+      mesh(scene, &lamp, n + "Post", MeshShape::Cylinder, {0.16f, 6.0f, 0.16f}, {0, 3.0f, 0},
+           {0.22f, 0.24f, 0.26f, 1.0f});
+      mesh(scene, &lamp, n + "Arm", MeshShape::Box, {0.1f, 0.1f, 1.4f}, {0, 5.95f, 0.65f},
+           {0.22f, 0.24f, 0.26f, 1.0f});
+      auto& head = mesh(scene, &lamp, n + "Head", MeshShape::Box, {0.34f, 0.16f, 0.6f},
+                        {0, 5.85f, 1.3f}, {1.0f, 0.88f, 0.62f, 1.0f});
+      auto& hm = head.get_component<engine::MeshRenderer>()->material;
+      hm.emissive = 0.05f;
+      hm.night_emissive = 1.0f;
+      auto& light = head.add_component<engine::Light>();
+      light.color = {1.0f, 0.82f, 0.55f};
+      light.range = 20.0f;
+      light.intensity = 1.5f;
+      // Benches and bins between the lamps, facing the road.
+      const glm::vec2 q = p + lane.dir * 6.0f;
+      if (lamps % 3 == 0 && !near_any(q, clear, 16.0f)) {
+        auto& bench = scene.create(n + "Bench", &root);
+        bench.set_position(at(q));
+        bench.set_rotation(yaw_rotation(content::yaw_of(-right)));
+        mesh(scene, &bench, n + "BenchSeat", MeshShape::Box, {1.8f, 0.08f, 0.5f}, {0, 0.46f, 0},
+             {0.55f, 0.38f, 0.22f, 1.0f}, "wood");
+        mesh(scene, &bench, n + "BenchBack", MeshShape::Box, {1.8f, 0.45f, 0.06f},
+             {0, 0.78f, -0.24f}, {0.55f, 0.38f, 0.22f, 1.0f}, "wood");
+        for (int e = -1; e <= 1; e += 2)
+          mesh(scene, &bench, n + "BenchFoot" + std::to_string(e + 1), MeshShape::Box,
+               {0.08f, 0.46f, 0.45f}, {e * 0.8f, 0.23f, 0}, {0.2f, 0.2f, 0.22f, 1.0f});
+      } else if (lamps % 3 == 1 && !near_any(q, clear, 16.0f)) {
+        mesh(scene, &root, n + "Bin", MeshShape::Cylinder, {0.5f, 0.9f, 0.5f}, at(q, 0.45f),
+             {0.2f, 0.38f, 0.25f, 1.0f});
+      }
+    }
+    // A stop line across the arriving half of the road.
+    const glm::vec2 b = graph.nodes()[static_cast<std::size_t>(lane.to)];
+    const glm::vec2 stop_at = b - lane.dir * (half + 0.6f) + right * (half * 0.5f);
+    ground_quad(scene, &root, "StopLine" + std::to_string(i), stop_at, lane.dir, 0.45f, half - 0.4f,
+                0.018f, {0.95f, 0.95f, 0.92f, 1.0f}, "");
+  }
+
+  // Trees: along the edges of the built blocks, and dotted over the open
+  // lawns off the roads.
+  int trees = 0;
+  auto on_road = [&](glm::vec2 p, float margin) {
+    for (std::size_t i = 0; i < graph.lanes().size(); i += 2) {
+      const auto& lane = graph.lanes()[i];
+      const glm::vec2 a = graph.nodes()[static_cast<std::size_t>(lane.from)];
+      const float t = std::clamp(glm::dot(p - a, lane.dir), 0.0f, lane.length);
+      if (glm::distance(p, a + lane.dir * t) < half + walk + margin) return true;
+    }
+    return false;
+  };
+  auto in_building = [&](glm::vec2 p, float margin) {
+    for (const auto& block : content.city.blocks)
+      for (const auto& bd : block.buildings)
+        if (p.x > bd.area.min.x - margin && p.x < bd.area.max.x + margin &&
+            p.y > bd.area.min.y - margin && p.y < bd.area.max.y + margin)
+          return true;
+    for (const auto& plaza : content.city.plazas)
+      if (plaza.area.contains(p)) return true;
+    return false;
+  };
+  const content::Rect2& g = content.city.ground;
+  for (float x = g.min.x + 6.0f; x < g.max.x - 4.0f; x += 15.0f)
+    for (float z = g.min.y + 8.0f; z < g.max.y - 4.0f; z += 15.0f) {
+      const unsigned seed = look_seed(std::to_string(static_cast<int>(x)) + "," +
+                                      std::to_string(static_cast<int>(z)));
+      const glm::vec2 p{x + static_cast<float>(seed % 7) - 3.0f,
+                        z + static_cast<float>((seed >> 8) % 7) - 3.0f};
+      if (on_road(p, 2.2f) || in_building(p, 2.0f) || near_any(p, clear, 18.0f)) continue;
+      tree(scene, root, "Tree" + std::to_string(++trees), p, seed);
+    }
+}
+
 }  // namespace
 
 WalkableQuad stop_platform(const content::StopTemplate& stop, const content::Pose& pose) {
@@ -342,6 +572,7 @@ CityParts build_city(engine::Scene& scene, const content::Content& content) {
   build_fuel_stations(scene, content.city);
   build_traffic_lights(scene, content);
   build_decor(scene, content.city, parts);
+  build_street_furniture(scene, content);
   return parts;
 }
 

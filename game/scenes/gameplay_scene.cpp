@@ -532,8 +532,8 @@ void build_tutorial_complete_dialog(Scene& scene, GameObject& dialogs, HowToPlay
   how.tutorialCompleteDialog = tut_done;
 }
 
-// Over everything: the parking blackout, the advert panel and the
-// underwater tint (switched by the camera rig).
+// Over everything: the parking blackout and the advert panel; under the
+// dialogs, the underwater tint (switched by the camera rig).
 void build_overlays(Scene& scene, GameController& gc, GameObject& rig, const content::Content& c,
                     const CityParts& city) {
   auto& overlay = ui::canvas(scene, "Overlay", 20);
@@ -546,7 +546,10 @@ void build_overlays(Scene& scene, GameController& gc, GameObject& rig, const con
   ui::label(scene, ads_panel, "AdsPanelText", "Advertisement", {0, 0}, {600, 80}, 40.0f);
   ads_panel.set_active(false);
   gc.adspanel = &ads_panel;
-  auto& underwater = ui::full(scene, overlay, "UnderWaterLook");
+  // The tint lies over the world and the HUD but under the dialogs: the
+  // failed dialog that the water brings must read clear.
+  auto& tint_canvas = ui::canvas(scene, "UnderWaterTint", 5);
+  auto& underwater = ui::full(scene, tint_canvas, "UnderWaterLook");
   ui::image(underwater, {0.0f, 0.35f, 0.6f, 0.55f}).raycast_target = false;
   underwater.set_active(false);
   auto& under = rig.add_component<UnderWater>();

@@ -1,5 +1,6 @@
 // The menu scene: main screen, garage with its showroom, level selection,
 // loading screen, exit dialog, free coins and the controls selector.
+#include <cmath>
 #include <string>
 
 #include "engine/audio/audio.hpp"
@@ -40,6 +41,49 @@ GameObject& stat_bar(Scene& scene, GameObject& parent, const std::string& name,
   return fill;
 }
 
+// The city around the showroom: a skyline in a ring, lawns and trees, so
+// the menu and the garage stand in front of the town the buses drive.
+void build_backdrop(Scene& scene) {
+  auto& root = scene.create("Skyline");
+  auto& ground = mesh(scene, &root, "SkylineGround", engine::MeshShape::Plane, {420, 1, 420},
+                      {0, -0.12f, 0}, {0.45f, 0.62f, 0.36f, 1.0f}, "grass");
+  ground.get_component<engine::MeshRenderer>()->cast_shadow = false;
+  mesh(scene, &root, "SkylineRoad", engine::MeshShape::Cylinder, {60, 0.1f, 60}, {0, -0.16f, 0},
+       {0.33f, 0.34f, 0.36f, 1.0f}, "road");
+  const glm::vec3 walls[] = {{0.82f, 0.78f, 0.7f},
+                             {0.7f, 0.58f, 0.5f},
+                             {0.86f, 0.84f, 0.74f},
+                             {0.6f, 0.66f, 0.72f},
+                             {0.78f, 0.68f, 0.58f}};
+  for (int i = 0; i < 26; ++i) {
+    const float a = 6.2831853f * (static_cast<float>(i) + 0.3f * static_cast<float>(i % 3)) / 26.0f;
+    const float radius = 85.0f + 14.0f * static_cast<float>((i * 7) % 4);
+    const float height = 8.0f + 4.0f * static_cast<float>((i * 5) % 6);
+    const glm::vec2 size{18.0f + 4.0f * static_cast<float>(i % 3), 14.0f};
+    auto& b = mesh(scene, &root, "SkylineBuilding" + std::to_string(i + 1), engine::MeshShape::Box,
+                   {size.x, height, size.y},
+                   {radius * std::sin(a), height * 0.5f - 0.1f, radius * std::cos(a)},
+                   rgba(walls[i % 5]), "building");
+    b.set_local_rotation(yaw_rotation(glm::degrees(a)));
+  }
+  for (int i = 0; i < 18; ++i) {
+    const float a = 6.2831853f * (static_cast<float>(i) + 0.5f) / 18.0f;
+    const glm::vec3 at{36.0f * std::sin(a), 0.0f, 36.0f * std::cos(a)};
+    mesh(scene, &root, "SkylineTrunk" + std::to_string(i + 1), engine::MeshShape::Cylinder,
+         {0.4f, 2.4f, 0.4f}, at + glm::vec3(0, 1.2f, 0), {0.4f, 0.28f, 0.18f, 1.0f}, "wood");
+    mesh(scene, &root, "SkylineCrown" + std::to_string(i + 1), engine::MeshShape::Sphere,
+         {3.2f, 3.4f, 3.2f}, at + glm::vec3(0, 3.6f, 0),
+         {0.28f + 0.04f * static_cast<float>(i % 3), 0.52f, 0.25f, 1.0f}, "foliage");
+  }
+  engine::RenderSettings& look = scene.render_settings();
+  look.ambient = {0.5f, 0.52f, 0.57f};
+  look.sun_direction = {-0.55f, -0.75f, 0.5f};
+  look.fog = true;
+  look.fog_color = {0.74f, 0.82f, 0.9f, 1.0f};
+  look.fog_start = 70.0f;
+  look.fog_end = 320.0f;
+}
+
 // The showroom: a turntable with the buses, and the camera that orbits it.
 struct Showroom {
   GameObject& turntable;
@@ -64,13 +108,14 @@ Showroom build_showroom(Scene& scene, const content::Content& c) {
     mirror.models.push_back(&model);
   }
   auto& camera_start = scene.create("MenuCameraStart");
-  camera_start.set_position({10, 4.5f, -14});
-  camera_start.look_at({0, 1.5f, 0});
+  camera_start.set_position({8.0f, 3.6f, -11.0f});
+  camera_start.look_at({0, 1.4f, 0});
   auto& camera = scene.create("MenuCamera");
   auto& cam = camera.add_component<engine::Camera>();
   cam.is_main = true;
   cam.background = {0.12f, 0.14f, 0.2f, 1.0f};
-  cam.clear = engine::CameraClear::SolidColor;
+  cam.clear = engine::CameraClear::Skybox;
+  build_backdrop(scene);
   camera.set_position(camera_start.position());
   camera.set_rotation(camera_start.rotation());
   return {turntable, mirror, camera, camera_start};

@@ -45,7 +45,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions& o, std::string* err
   rt.log().set_capture(o.capture_log);
   if (!o.log_file.empty()) {
     std::string why;
-    if (!rt.log().open_file(o.log_file.string(), &why)) {
+    if (!rt.log().open_file(o.log_file.string(), &why, o.log_header)) {
       if (error) *error = "cannot write the log file " + o.log_file.string() + ": " + why + "\n";
       return nullptr;
     }

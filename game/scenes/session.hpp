@@ -23,9 +23,10 @@ struct SessionOptions {
   // Empty: an in-memory store, gone when the run ends.
   std::filesystem::path prefs_path;
   std::uint64_t seed = 1;
-  std::filesystem::path log_file;  // empty: none
-  bool echo_log = true;            // the game's log lines on stderr
-  bool capture_log = false;        // keep them in memory (tests read them)
+  std::filesystem::path log_file;          // empty: none
+  std::string log_header = "run started";  // the log file's first line of this run
+  bool echo_log = true;                    // the game's log lines on stderr
+  bool capture_log = false;                // keep them in memory (tests read them)
   NetworkMode network = NetworkMode::Auto;
   AdsMode ads = AdsMode::Finished;
   bool launch_urls = false;  // open outbound links in a browser (window runs)

@@ -12,6 +12,7 @@
 #include "game/scenery/door_motion.hpp"
 #include "game/scenery/walker_start.hpp"
 #include "game/scenes/build_kit.hpp"
+#include "game/scenes/looks.hpp"
 #include "game/scenes/nav_setup.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
@@ -47,19 +48,9 @@ vehicle::VehicleStats stats_of(const content::Bus& bus) {
 }
 
 engine::GameObject& figure(engine::Scene& scene, engine::GameObject* parent,
-                           const std::string& name, bool female, const glm::vec3& clothes) {
-  // Two primitives: the body on the figure's own object, the head above it
-  // (kept few: a level holds many figures).
+                           const std::string& name, bool female) {
   auto& root = scene.create(name, parent);
-  auto& body = root.add_component<engine::MeshRenderer>();
-  body.shape = MeshShape::Capsule;
-  body.size = {0.5f, 1.25f, 0.35f};
-  body.offset = {0, 0.75f, 0};
-  body.material.color = rgba(clothes);
-  const glm::vec4 skin{0.86f, 0.7f, 0.58f, 1.0f};
-  const glm::vec4 hair{0.35f, 0.2f, 0.1f, 1.0f};
-  mesh(scene, &root, name + "Head", MeshShape::Sphere, glm::vec3(female ? 0.3f : 0.26f),
-       {0, 1.56f, 0}, female ? glm::mix(skin, hair, 0.35f) : skin);
+  build_figure_look(scene, root, female, look_seed(name));
   root.add_component<engine::Animator>();
   return root;
 }
@@ -67,33 +58,7 @@ engine::GameObject& figure(engine::Scene& scene, engine::GameObject* parent,
 }  // namespace
 
 void add_bus_look(engine::Scene& scene, engine::GameObject& root, const content::Bus& bus) {
-  const float w = bus.size.x, h = bus.size.y, l = bus.size.z;
-  // Body, window band, stripe, roof, screens.
-  const glm::vec4 body_color = rgba(bus.look.body);
-  mesh(scene, &root, "Body", MeshShape::Box, {w, h - 0.55f - 0.95f, l},
-       {0, 0.55f + (h - 1.5f) * 0.5f, 0}, body_color);
-  mesh(scene, &root, "Windows", MeshShape::Box, {w + 0.02f, 0.95f, l - 0.6f},
-       {0, h - 0.475f - 0.12f, -0.1f}, rgba(bus.look.windows), "glass");
-  mesh(scene, &root, "Roof", MeshShape::Box, {w, 0.14f, l}, {0, h - 0.07f, 0}, body_color);
-  mesh(scene, &root, "Stripe", MeshShape::Box, {w + 0.03f, 0.22f, l + 0.02f}, {0, 1.05f, 0},
-       rgba(bus.look.stripe));
-  mesh(scene, &root, "Windscreen", MeshShape::Box, {w - 0.2f, 1.3f, 0.05f},
-       {0, h - 1.05f, l * 0.5f + 0.01f}, rgba(bus.look.windows), "glass");
-  mesh(scene, &root, "Bumper", MeshShape::Box, {w + 0.04f, 0.3f, 0.2f}, {0, 0.6f, l * 0.5f},
-       {0.15f, 0.15f, 0.15f, 1.0f});
-  if (bus.look.style == "coach")
-    mesh(scene, &root, "RoofBox", MeshShape::Box, {w - 0.6f, 0.3f, l * 0.4f},
-         {0, h + 0.15f, -l * 0.1f}, {0.85f, 0.85f, 0.88f, 1.0f});
-
-  // Wheels, for the showroom and as a hint to the renderer's own wheels.
-  for (int side = -1; side <= 1; side += 2)
-    for (float z : {bus.driving.wheelbase * 0.5f, -bus.driving.wheelbase * 0.5f}) {
-      auto& wheel = mesh(scene, &root, side < 0 ? "WheelLeft" : "WheelRight", MeshShape::Cylinder,
-                         {bus.driving.wheel_radius * 2.0f, 0.35f, bus.driving.wheel_radius * 2.0f},
-                         {side * (bus.driving.track * 0.5f), bus.driving.wheel_radius, z},
-                         {0.08f, 0.08f, 0.08f, 1.0f});
-      wheel.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
-    }
+  build_bus_look(scene, root, bus);
 }
 
 std::vector<glm::vec3> seat_positions(const content::Bus& bus) {
@@ -145,22 +110,23 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   auto& drive = root.add_component<vehicle::VehicleController>();
   drive.stats = stats_of(bus);
   auto& anim = root.add_component<engine::Animator>();
-  add_bus_look(scene, root, bus);
+  const BusDoorLeaves leaves = build_bus_look(scene, root, bus);
 
-  // Doors on the kerb side (+x): panels that slide along the body.
+  // Doors on the kerb side (+x): leaves that swing out about their hinges.
   auto& doors = root.add_component<DoorMotion>();
   doors.anim = &anim;
   doors.open_seconds = bus.doors.open_seconds;
-  const float door_z[] = {l * 0.5f - 1.3f, -0.4f, -l * 0.25f, l * 0.25f};
-  for (int d = 0; d < bus.doors.count; ++d) {
-    const glm::vec3 at{w * 0.5f + 0.03f, 0.45f + 1.05f, door_z[d]};
-    auto& panel =
-        mesh(scene, &root, d == 0 ? "FrontDoor" : "Door" + std::to_string(d + 1), MeshShape::Box,
-             {0.05f, 2.1f, bus.doors.width}, at, {0.2f, 0.25f, 0.3f, 1.0f}, "glass");
-    doors.panels.push_back(&panel);
-    doors.closed.push_back(at);
-    doors.slides.push_back({0.0f, 0.0f, d == 0 ? bus.doors.slide : -bus.doors.slide});
+  for (std::size_t i = 0; i < leaves.leaves.size(); ++i) {
+    doors.panels.push_back(leaves.leaves[i]);
+    doors.closed.push_back(leaves.closed[i]);
+    doors.slides.push_back(leaves.slides[i]);
+    doors.swings.push_back(leaves.swings[i]);
   }
+  // Where riders get on and off: on the pavement side, just outside the
+  // front door, facing away from the bus.
+  auto& door_point = scene.create(BusPassanger::kDoorPoint, &root);
+  door_point.set_local_position({w * 0.5f + 0.7f, 0.0f, door_centres(bus).front()});
+  door_point.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
 
   // Seats, in the order the stop service hands them out.
   auto& ctl = root.add_component<BusController>();
@@ -170,8 +136,6 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
     auto& seat = scene.create("Seat" + std::to_string(++n), &root);
     seat.set_local_position(p);
     seat.set_local_rotation(yaw_rotation(0.0f));
-    mesh(scene, &seat, "Seat" + std::to_string(n) + "Cushion", MeshShape::Box,
-         {0.45f, 0.12f, 0.45f}, {0, -0.05f, 0}, {0.3f, 0.32f, 0.5f, 1.0f});
     ctl.seats.push_back(&seat);
   }
 
@@ -179,7 +143,7 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   auto& lights = scene.create("HeadLights", &root);
   for (int side = -1; side <= 1; side += 2) {
     auto& lamp = mesh(scene, &lights, side < 0 ? "HeadLightLeft" : "HeadLightRight", MeshShape::Box,
-                      {0.4f, 0.2f, 0.05f}, {side * (w * 0.5f - 0.35f), 0.95f, l * 0.5f + 0.03f},
+                      {0.4f, 0.2f, 0.05f}, {side * (w * 0.5f - 0.42f), 0.74f, l * 0.5f + 0.03f},
                       rgba(bus.headlight.color));
     lamp.get_component<engine::MeshRenderer>()->material.emissive = 1.0f;
     auto& light = lamp.add_component<engine::Light>();
@@ -260,6 +224,17 @@ engine::GameObject& build_stop_furniture(engine::Scene& scene, engine::GameObjec
   shelter_sight.center = {0, (s.y + 0.2f) * 0.5f, 0};
   mesh(scene, &root, "SignPlate", MeshShape::Box, {0.05f, 0.6f, 0.6f},
        {c.x - s.x * 0.5f - 0.4f, 2.8f, c.z + s.z * 0.5f + 1.2f}, rgba(stop.roof_color));
+  // The bay painted on the lane: yellow edges and ends, kept while the stop's
+  // own chevrons come and go.
+  const glm::vec2 bay{stop.volume_size.x - 0.8f, stop.volume_size.z - 4.0f};
+  const glm::vec4 yellow{0.95f, 0.8f, 0.15f, 1.0f};
+  for (int e = -1; e <= 1; e += 2) {
+    mesh(scene, &root, e < 0 ? "BayEdgeRoad" : "BayEdgeKerb", MeshShape::Plane,
+         {0.18f, 1.0f, bay.y},
+         {stop.volume_center.x + e * bay.x * 0.5f, 0.022f, stop.volume_center.z}, yellow);
+    mesh(scene, &root, e < 0 ? "BayEndBack" : "BayEndFront", MeshShape::Plane, {bay.x, 1.0f, 0.18f},
+         {stop.volume_center.x, 0.022f, stop.volume_center.z + e * bay.y * 0.5f}, yellow);
+  }
   // Riders may walk the whole platform, out over the lane to the door, but
   // only its pavement side is paved: drawn over the lane it hid the bay
   // marking and made the parked bus look as if it stood on the pavement.
@@ -275,9 +250,7 @@ engine::GameObject& build_stop_furniture(engine::Scene& scene, engine::GameObjec
 
 engine::GameObject& build_passenger(engine::Scene& scene, engine::GameObject* parent,
                                     const content::Passenger& p) {
-  const glm::vec3 clothes =
-      p.female ? glm::vec3(0.75f, 0.3f, 0.45f) : glm::vec3(0.25f, 0.4f, 0.65f);
-  auto& root = figure(scene, parent, p.name, p.female, clothes);
+  auto& root = figure(scene, parent, p.name, p.female);
   root.set_position(p.waiting.position);
   root.set_rotation(yaw_rotation(p.waiting.yaw));
   auto& rider = root.add_component<BusPassanger>();
@@ -292,8 +265,7 @@ engine::GameObject& build_passenger(engine::Scene& scene, engine::GameObject* pa
 engine::GameObject& build_walker(engine::Scene& scene, engine::GameObject* parent,
                                  const content::Walker& w) {
   const bool female = w.tag == "FemalePedestrain";
-  auto& root = figure(scene, parent, w.name, female,
-                      female ? glm::vec3(0.85f, 0.55f, 0.2f) : glm::vec3(0.3f, 0.55f, 0.35f));
+  auto& root = figure(scene, parent, w.name, female);
   root.set_tag(w.tag);
   root.set_position(w.pose.position);
   root.set_rotation(yaw_rotation(w.pose.yaw));

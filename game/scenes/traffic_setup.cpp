@@ -3,12 +3,14 @@
 #include <cmath>
 #include <map>
 
+#include "engine/anim/animator.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/content/road_graph.hpp"
 #include "game/scenery/level_traffic.hpp"
 #include "game/scenery/traffic_light_system.hpp"
 #include "game/scenes/build_kit.hpp"
+#include "game/scenes/looks.hpp"
 #include "game/state/game_manager.hpp"
 #include "packages/traffic/road_graph.hpp"
 #include "packages/traffic/traffic_spawner.hpp"
@@ -16,18 +18,11 @@
 namespace scenes {
 namespace {
 
-const glm::vec4 kPaint[] = {{0.8f, 0.15f, 0.12f, 1}, {0.15f, 0.35f, 0.75f, 1},
-                            {0.9f, 0.9f, 0.88f, 1},  {0.12f, 0.12f, 0.14f, 1},
-                            {0.2f, 0.6f, 0.3f, 1},   {0.95f, 0.75f, 0.1f, 1}};
-
 engine::GameObject& build_car(engine::Scene& scene, int variant, const glm::vec3& size) {
   auto& car = scene.create("TrafficCar");
-  const glm::vec4 paint = kPaint[static_cast<std::size_t>(variant) % std::size(kPaint)];
-  mesh(scene, &car, "CarBody", engine::MeshShape::Box, {size.x, size.y * 0.5f, size.z},
-       {0, size.y * 0.35f, 0}, paint);
-  mesh(scene, &car, "CarCabin", engine::MeshShape::Box,
-       {size.x * 0.9f, size.y * 0.45f, size.z * 0.5f}, {0, size.y * 0.8f, -size.z * 0.05f},
-       {0.15f, 0.2f, 0.25f, 1}, "glass");
+  build_car_look(scene, car, variant, size);
+  // The renderer turns the wheels after the animator's object.
+  car.add_component<engine::Animator>();
   auto& box = car.add_component<engine::BoxCollider>();
   box.size = size;
   box.center = {0, size.y * 0.5f, 0};

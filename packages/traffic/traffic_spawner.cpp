@@ -208,6 +208,19 @@ float TrafficSpawner::obstacle_ahead(const CarState& car, const glm::vec3& pos,
   scene().service<engine::PhysicsWorld>().for_each_body_in_aabb(
       lo, hi, [&](const engine::BodyInfo& info) {
         if (info.object == self) return;
+        // Cars crossing each other's way in a junction (nose to nose, or
+        // several round a corner) would wait for each other for ever: once
+        // they have all stood a while, the car earlier in the list takes the
+        // way. Cars queued in one lane keep their order.
+        if (car.waited > kGridlockWait && info.object && info.object->compare_tag(kTrafficCarTag)) {
+          for (const CarState& other : cars_)
+            if (other.object.get() == info.object) {
+              const bool queued =
+                  other.lane == car.lane && glm::dot(flat(info.object->forward()), heading) > 0.9f;
+              if (!queued && other.waited > kGridlockWait && &other > &car) return;
+              break;
+            }
+        }
         const glm::vec3 c = 0.5f * (info.aabb_min + info.aabb_max);
         const glm::vec3 e = 0.5f * (info.aabb_max - info.aabb_min);
         const glm::vec3 rel = c - pos;
@@ -316,6 +329,12 @@ void TrafficSpawner::drive(CarState& car, float dt) {
   else
     car.speed = std::max(desired, car.speed - 1.5f * braking * dt);
 
+  // Creeping does not count as under way: a car taking the way out of a
+  // jam keeps it until it is really moving.
+  if (car.stopped_for_signal || car.speed > 2.0f)
+    car.waited = 0.0f;
+  else if (car.speed < 0.1f)
+    car.waited += dt;
   glm::vec3 v = fwd * car.speed;
   v.y = (lane_y - pos.y) * 5.0f;
   rb->set_velocity(v);

@@ -34,6 +34,8 @@ namespace traffic {
 
 constexpr int kTrafficLayer = 8;
 constexpr const char* kTrafficCarTag = "TrafficCar";
+// Seconds two cars stand nose to nose before one of them takes the way.
+constexpr float kGridlockWait = 3.0f;
 
 // One car's driving state, readable for tests and the HUD.
 struct CarState {
@@ -43,6 +45,7 @@ struct CarState {
   float speed = 0.0f;    // commanded, units per second
   float knocked = 0.0f;  // seconds left under physics' control
   bool stopped_for_signal = false;
+  float waited = 0.0f;        // seconds standing for something other than a signal
   glm::vec3 commanded{0.0f};  // last velocity set
 };
 

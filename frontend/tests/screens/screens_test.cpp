@@ -134,6 +134,10 @@ TEST_F(Screens, MenuGarageAndLevelScreen) {
       << "the menu's Play button is gone";
   const glm::vec3 bars = s.mean(175, 472, 270, 488);
   EXPECT_GT(bars.g, bars.r + 60.0f) << "stat bars";
+  // The starter bus on the turntable in its yellow livery, under a white roof.
+  const glm::vec3 flank = s.mean(450, 400, 540, 430);
+  EXPECT_GT(flank.r, flank.b + 45.0f) << "the starter bus's yellow flank";
+  EXPECT_GT(flank.g, flank.b + 35.0f);
 
   // The level screen: level 1 open (light blue), level 2 locked (dark).
   s = shoot("levels", "--frames 200 --script '10:tap:PlayButton;100:tap:SelectButton'");
@@ -142,6 +146,15 @@ TEST_F(Screens, MenuGarageAndLevelScreen) {
   EXPECT_GT(one.b, 180.0f);
   EXPECT_LT(two.b, one.b - 60.0f);
   EXPECT_GT(s.share_near(820, 630, 1060, 690, kOrange, 50.0f), 0.6f) << "Play button";
+}
+
+TEST_F(Screens, TheGarageShowsEachBusInItsOwnLivery) {
+  // The next bus along is the blue and white city bus, not the yellow one.
+  const Shot s =
+      shoot("garage_next", "--frames 140 --script '10:tap:PlayButton;60:tap:NextBusButton'");
+  ASSERT_FALSE(s.rgba.empty());
+  const glm::vec3 flank = s.mean(450, 400, 540, 430);
+  EXPECT_GT(flank.b, flank.r + 40.0f) << "the second bus's blue flank";
 }
 
 TEST_F(Screens, DrivingWithTheHud) {
@@ -158,6 +171,17 @@ TEST_F(Screens, DrivingWithTheHud) {
   EXPECT_GT(s.variety(50, 308, 170, 428), 12) << "the minimap's picture of the streets";
   const glm::vec3 sky = s.mean(560, 100, 720, 110);
   EXPECT_GT(sky.b, sky.r) << "daylight sky above the street";
+}
+
+TEST_F(Screens, TheNightLevelLightsWindowsAndShopsUnderADarkSky) {
+  const Shot s =
+      shoot("night_street", "--scene GamePlay --level 13 --frames 60 --script '2:tap:ObjectiveOk'");
+  ASSERT_FALSE(s.rgba.empty());
+  // The buildings beside the street: warm lit windows and shop fronts
+  // among the dark walls.
+  EXPECT_GT(s.share_near(800, 120, 1280, 620, {230, 205, 140}, 75.0f), 0.05f) << "lit windows";
+  const glm::vec3 sky = s.mean(420, 100, 540, 200);
+  EXPECT_LT(sky.r + sky.g + sky.b, 3 * 70.0f) << "a dark night sky";
 }
 
 TEST_F(Screens, OnScreenSteeringIsNotUnderTheHud) {
@@ -201,6 +225,15 @@ TEST_F(Screens, ParkedStopAndMissionComplete) {
   Shot s = shoot("parked", "--autoplay 2 --until parked --frames 150");
   ASSERT_FALSE(s.rgba.empty());
   EXPECT_GT(s.share_near(1100, 360, 1230, 490, kOrange, 50.0f), 0.5f) << "door button";
+  const glm::vec3 shut_leaf = s.mean(622, 380, 640, 395);
+  // The door pressed: the middle door's back leaf swings out over the
+  // road, its yellow panel where the road showed beside the shut door.
+  const Shot open =
+      shoot("doors_open", "--autoplay 2 --until parked --frames 100 --script 10:tap:OpenDoor");
+  ASSERT_FALSE(open.rgba.empty());
+  const glm::vec3 leaf = open.mean(622, 380, 640, 395);
+  EXPECT_GT(leaf.r - leaf.b, 60.0f) << "an open door leaf";
+  EXPECT_LT(shut_leaf.r - shut_leaf.b, 40.0f) << "no leaf out while the doors are shut";
   // The level done: the complete dialog's dark panel over a dimmed street,
   // its orange action button.
   s = shoot("complete", "--autoplay 2 --until complete --frames 60");

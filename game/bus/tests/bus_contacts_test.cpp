@@ -168,12 +168,17 @@ TEST(BusContacts, TwoEntriesStartTwoParkingWaitsAndOneExitStopsBoth) {
   EXPECT_TRUE(stop->active_self());
 }
 
-TEST(BusContacts, WaterShowsTheFailedDialogEveryTimeAndNothingElse) {
+// Into the water the level is lost: the failed dialog shows, saying why,
+// every time the bus goes in; the bus is neither stopped nor moved.
+TEST(BusContacts, WaterFailsTheLevelAndTheDialogSaysWhy) {
   World w;
   engine::GameObject& water = Volume(w, "Water", {60, 0, 0});
   engine::Collider& volume = *water.get_component<engine::Collider>();
   w.bc->OnTriggerEnter(volume);
   EXPECT_TRUE(w.gc->missionFailedDialog->active_self());
+  EXPECT_TRUE(w.gc->isMissionFailed);
+  ASSERT_TRUE(w.gc->missionFailedReasonText);
+  EXPECT_EQ(w.gc->missionFailedReasonText->text, "Into the water");
   w.bc->OnTriggerExit(volume);
   EXPECT_TRUE(w.gc->missionFailedDialog->active_self()) << "leaving water does nothing";
   w.gc->missionFailedDialog->set_active(false);
@@ -181,9 +186,9 @@ TEST(BusContacts, WaterShowsTheFailedDialogEveryTimeAndNothingElse) {
   EXPECT_TRUE(w.gc->missionFailedDialog->active_self());
   w.bc->OnTriggerEnter(volume);
   EXPECT_TRUE(w.gc->missionFailedDialog->active_self());
+  EXPECT_EQ(w.rt.log().count("level failed"), 1) << "lost once";
   EXPECT_FALSE(w.Parked());
   EXPECT_TRUE(w.car->player_control) << "the bus is neither stopped nor moved";
-  EXPECT_FALSE(w.gc->isMissionFailed) << "no flag is set";
 }
 
 struct FuelRow {

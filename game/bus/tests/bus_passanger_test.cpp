@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -144,6 +145,40 @@ TEST_F(RiderTest, BoardsRidesAlongAndGetsOff) {
   bus->set_position({0, 0, 12});
   Frames(30);
   ExpectState(standing, *rider, bus);
+}
+
+// With a door on the bus, riders go in and out through it: a boarder walks
+// to the door (not to the side of the bus by its seat) and then sits; one
+// getting off steps out at the door and walks to its spot from there.
+TEST_F(RiderTest, RidersGetOnAndOffThroughTheDoor) {
+  engine::GameObject* door;
+  {
+    auto guard = rt.scene()->building();
+    door = &rt.scene()->create(BusPassanger::kDoorPoint, bus);
+  }
+  door->set_local_position({2.0f, 0.0f, 5.0f});  // by the front, away from the seat
+  auto closest_to_door = [&](double seconds) {
+    float closest = 1e9f;
+    const double t0 = rt.time();
+    while (rider->isToWalk && rt.time() - t0 < seconds) {
+      const glm::vec3 d = person->position() - door->position();
+      closest = std::min(closest, glm::length(glm::vec2(d.x, d.z)));
+      rt.step(kFrame);
+    }
+    return closest;
+  };
+
+  rider->MovePassanger(seat->ref(), bus->ref(), kStopA, spot->ref());
+  EXPECT_LT(closest_to_door(20.0), 0.5f) << "it walked to the door";
+  ASSERT_FALSE(rider->isToWalk);
+  EXPECT_TRUE(anim->get_bool("Sit"));
+  EXPECT_NEAR(glm::distance(person->position(), seat->position()), 0.0f, 1e-4f);
+
+  rider->MovePassanger(seat->ref(), bus->ref(), kStopB, spot->ref());
+  EXPECT_LT(closest_to_door(30.0), 0.5f) << "it got off at the door";
+  ASSERT_FALSE(rider->isToWalk);
+  EXPECT_TRUE(anim->get_bool("Idle"));
+  EXPECT_NEAR(glm::distance(person->position(), spot->position()), 0.0f, 1e-4f);
 }
 
 TEST_F(RiderTest, SameNameForBothStopsBoardsAndNeverGetsOff) {

@@ -243,6 +243,8 @@ class World {
     gc->openDoorButton = Hidden(s, "OpenDoorButton").ref();
     gc->missionCompleteDialog = Hidden(s, "MissionCompleteDialog").ref();
     gc->missionFailedDialog = Hidden(s, "MissionFailedDialog").ref();
+    gc->missionFailedReasonText =
+        &s.create("FailedReason", gc->missionFailedDialog.get()).add_component<engine::Text>();
     gc->fuelDialog = Hidden(s, "FuelDialog").ref();
     gc->objectiveDialog = Hidden(s, "ObjectiveDialog").ref();
     gc->adspanel = Hidden(s, "AdsPanel").ref();

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -55,6 +56,35 @@ TEST(ShippedContent, LoadsWithoutErrors) {
   ASSERT_EQ(r.content.levels.size(), 15u);
   EXPECT_EQ(r.content.buses.size(), 6u);
   EXPECT_GE(r.content.city.fuel_stations.size(), 2u);
+}
+
+TEST(ShippedContent, EveryBusIsItsOwnKind) {
+  const auto r = content::load_content_dir(shipped_dir());
+  ASSERT_TRUE(r.ok()) << all_errors(r.errors);
+  std::set<std::string> kinds;
+  for (const auto& b : r.content.buses) kinds.insert(b.look.kind);
+  EXPECT_EQ(kinds.size(), std::size(content::kBusKinds));
+}
+
+TEST(BusLivery, OlderBusesWithoutItLoadWithItsDefaults) {
+  // A bus written before liveries and kinds: its style and colours decide.
+  auto files = shipped_files();
+  edit(files, "buses.json", [](json& j) {
+    for (int i : {0, 3}) {
+      json& look = j["buses"][i]["look"];
+      for (const char* f : {"kind", "roof", "skirt", "accent", "stripes"}) look.erase(f);
+      look["style"] = i == 0 ? "city" : "coach";
+    }
+  });
+  const auto r = content::load_content(files);
+  ASSERT_TRUE(r.ok()) << all_errors(r.errors);
+  const content::BusLook& city = r.content.buses[0].look;
+  EXPECT_EQ(city.kind, "city");
+  EXPECT_EQ(r.content.buses[3].look.kind, "coach");
+  EXPECT_EQ(city.roof, city.body);
+  EXPECT_EQ(city.accent, city.stripe);
+  EXPECT_EQ(city.skirt, city.body * 0.5f);
+  EXPECT_EQ(city.stripes, "band");
 }
 
 TEST(ShippedContent, LevelsGetHarder) {
@@ -238,6 +268,18 @@ const BadCase kBadCases[] = {
     {"bus out of order",
      [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][4]["name"] = "KivBus7"; }); },
      "buses.json: /buses/4/name: expected \"KivBus5\", found \"KivBus7\""},
+    {"bus of an unknown kind",
+     [](auto& m) {
+       edit(m, "buses.json", [](json& j) { j["buses"][1]["look"]["kind"] = "tram"; });
+     },
+     "buses.json: /buses/1/look/kind: must be \"midi\", \"city\", \"long\", "
+     "\"double_decker\", \"coach\" or \"electric\", found \"tram\""},
+    {"livery of unknown stripes",
+     [](auto& m) {
+       edit(m, "buses.json", [](json& j) { j["buses"][0]["look"]["stripes"] = "zigzag"; });
+     },
+     "buses.json: /buses/0/look/stripes: must be \"band\", \"double\", \"sweep\" or "
+     "\"none\", found \"zigzag\""},
     {"building on the road",
      [](auto& m) {
        edit(m, "city.json",

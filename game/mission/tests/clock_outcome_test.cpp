@@ -146,6 +146,52 @@ TEST_F(Clock, OnlineTimeOutWaitsTwoSecondsBehindTheAdvertPanel) {
 
 using Outcome = GameplayTest;
 
+// Every way of losing a level: the failed dialog says which, the clock stands
+// still from then on, and the water ends the level at once, advert or not.
+TEST_F(Outcome, EveryFailureSaysWhyAndStopsTheClock) {
+  enum class Way { Time, Fuel, Water };
+  struct Case {
+    const char* what;
+    Way way;
+    bool online;
+    const char* reason;
+  };
+  const Case cases[] = {{"time runs out", Way::Time, false, "Out of time"},
+                        {"the tank is given up on", Way::Fuel, false, "Out of fuel"},
+                        {"into the water", Way::Water, false, "Into the water"},
+                        {"into the water, online", Way::Water, true, "Into the water"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetGameState();
+    with_ads = c.online;
+    rt.application().set_network_override(c.online ? engine::NetworkOverride::Online
+                                                   : engine::NetworkOverride::Offline);
+    level_data[1].minutes = c.way == Way::Time ? 0 : 3;
+    level_data[1].seconds = c.way == Way::Time ? 3 : 0;
+    GameManager::Instance().mission_no = 1;
+    Start();
+    const int failures = rt.log().count("level failed");
+    RunFor(c.way == Way::Time ? 4.0 : 1.5);
+    if (c.way == Way::Fuel) {
+      gc->fuel = 0;
+      Step();
+      gc->GiveUpOnEmptyTank();
+    }
+    if (c.way == Way::Water) gc->IntoTheWater();
+    ASSERT_TRUE(failed_dialog->active_self());
+    EXPECT_FALSE(adspanel->active_self());
+    EXPECT_TRUE(gc->isMissionFailed);
+    EXPECT_EQ(failed_reason->text, c.reason);
+    const std::string reading = clock->text;
+    RunFor(2.5);
+    EXPECT_EQ(clock->text, reading) << "the clock stands still";
+    // Into the water again after the loss: the dialog keeps the first reason.
+    gc->IntoTheWater();
+    EXPECT_EQ(failed_reason->text, c.reason);
+    EXPECT_EQ(rt.log().count("level failed"), failures + 1);
+  }
+}
+
 // Completion stops the loop, unless the mission had really failed first; a
 // dry tank that halted it is no failure.
 TEST_F(Outcome, CompletionPaysTheFareAndStopsTheLoop) {

@@ -143,6 +143,8 @@ class GameplayTest : public ::testing::Test {
     gc->adspanel = adspanel;
     gc->missionCompleteDialog = complete_dialog;
     gc->missionFailedDialog = failed_dialog;
+    failed_reason = &Object(s, "FailedReason", true, failed_dialog).add_component<engine::Text>();
+    gc->missionFailedReasonText = failed_reason;
     gc->watchAdToRefillTankDialog = refill_dialog;
     gc->repairBusDialog = repair_dialog;
     gc->objectiveDialog = objective;
@@ -238,6 +240,7 @@ class GameplayTest : public ::testing::Test {
   engine::GameObject* adspanel = nullptr;
   engine::GameObject* complete_dialog = nullptr;
   engine::GameObject* failed_dialog = nullptr;
+  engine::Text* failed_reason = nullptr;
   engine::GameObject* refill_dialog = nullptr;
   engine::GameObject* repair_dialog = nullptr;
   engine::GameObject* objective = nullptr;

@@ -124,12 +124,63 @@ TEST_F(Guide, TheWayFollowsABusThatStraysAndLeadsToFuelWhenTheTankIsLow) {
   EXPECT_EQ(guide.path().back(), before.back()) << "still to the same stop";
   expect_on_lanes(guide.path());
 
+  // Low on fuel with no coins to buy any: the station is no way to show.
   gc.fuel = 20.0f;
+  rt().prefs().set_int("UserEarning", 0);
+  guide.Replan();
+  EXPECT_EQ(guide.goal(), RouteGuide::Goal::Stop);
+  rt().prefs().set_int("UserEarning", 1000);
   guide.Replan();
   EXPECT_EQ(guide.goal(), RouteGuide::Goal::FuelStation);
   ASSERT_TRUE(guide.goal_object());
   EXPECT_EQ(guide.goal_object()->tag(), "FuelStation");
   expect_on_lanes(guide.path());
+}
+
+// A player follows the line. From a bus off its lane the line leads back
+// into the lane just ahead, not diagonally over the kerb to the far corner;
+// and half way round a corner the way stays the one planned, instead of
+// being worked out afresh from the road the bus is leaving (round the block).
+TEST_F(Guide, TheLineLeadsIntoTheLaneAndHoldsThroughATurn) {
+  RouteGuide& guide = open_level(2);
+  GameController& gc = *rt().scene()->find_components<GameController>().front();
+  GameObject& bus = *gc.bus;
+  const std::vector<glm::vec3> planned = guide.path();
+  ASSERT_GE(planned.size(), 3u);
+  ASSERT_TRUE(guide.next_turn() == RouteGuide::Turn::Left ||
+              guide.next_turn() == RouteGuide::Turn::Right);
+  const RouteGuide::Turn turn = guide.next_turn();
+  // The corner of the first turn: the point of the line that far along it.
+  std::size_t k = 1;
+  for (float along = 0.0f; k + 1 < planned.size(); ++k) {
+    along += glm::length(planned[k] - planned[k - 1]);
+    if (along >= guide.turn_distance() - 0.5f) break;
+  }
+  const glm::vec2 a{planned[k - 1].x, planned[k - 1].z}, corner{planned[k].x, planned[k].z},
+      after{planned[k + 1].x, planned[k + 1].z};
+  const glm::vec2 in = glm::normalize(corner - a), out = glm::normalize(after - corner);
+  auto place = [&](glm::vec2 p, glm::vec2 dir) {
+    bus.set_position({p.x, bus.position().y, p.y});
+    bus.set_rotation(glm::angleAxis(glm::radians(content::yaw_of(dir)), glm::vec3(0, 1, 0)));
+    guide.Replan();
+  };
+
+  // Five metres to the kerb side of the lane, 40 m before the corner.
+  const glm::vec2 kerb_side{in.y, -in.x};
+  place(corner - in * 40.0f + kerb_side * 5.0f, in);
+  ASSERT_GE(guide.path().size(), 3u);
+  const glm::vec2 join{guide.path()[1].x, guide.path()[1].z};
+  EXPECT_LT(glm::length(join - glm::vec2(bus.position().x, bus.position().z)), 15.0f)
+      << "the line rejoins the lane just ahead of the bus";
+  expect_on_lanes(guide.path());
+  EXPECT_EQ(guide.next_turn(), turn) << "the way back into the lane is no turn";
+  EXPECT_NEAR(guide.turn_distance(), 40.0f, 6.0f) << "the turn is still the corner's";
+
+  // Half way round the corner, heading between the two roads.
+  const float before = guide.distance();
+  place(corner + out * 3.0f - in * 1.0f, glm::normalize(in + out));
+  EXPECT_LT(guide.distance(), before) << "the way did not start again round the block";
+  EXPECT_EQ(guide.path().back(), planned.back());
 }
 
 TEST(GuideWords, TheHudSaysTheTurnAndTheDistanceAsADriverReadsThem) {

@@ -152,6 +152,39 @@ TEST_F(Scenes, ADryTankWithoutAVideoLeavesAWayOut) {
   EXPECT_FLOAT_EQ(gc->fuel, 100.0f) << "the level starts again";
 }
 
+// Driving into the harbour loses the level: the failed dialog says why, the
+// clock stands still, and the underwater tint lies under the dialogs (a
+// player must read them), above the HUD.
+TEST_F(Scenes, IntoTheWaterTheLevelIsLostAndTheDialogReadsClear) {
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  rt().input().tap("ObjectiveOk");
+  frames(2);
+  GameController* gc = rt().scene()->find_component<GameController>();
+  ASSERT_TRUE(gc && gc->bus);
+  const auto& water = content().city.water.front();
+  const glm::vec2 mid = (water.area.min + water.area.max) * 0.5f;
+  gc->bus->set_position({mid.x, water.surface + 2.0f, mid.y});
+  for (int i = 0; i < 600 && !shown("MissionFailedDialog"); ++i) frames(1);
+  ASSERT_TRUE(shown("MissionFailedDialog"));
+  EXPECT_TRUE(gc->isMissionFailed);
+  EXPECT_EQ(find("FailedReason")->get_component<engine::Text>()->text, "Into the water");
+  const std::string clock = gc->mission_time_text->text;
+  frames(150);
+  EXPECT_EQ(gc->mission_time_text->text, clock) << "the clock stands still";
+
+  auto order = [&](const std::string& name) {
+    for (GameObject* o = find(name); o; o = o->parent())
+      if (auto* c = o->get_component<engine::Canvas>()) return c->sort_order;
+    ADD_FAILURE() << name << " is on no canvas";
+    return 0;
+  };
+  EXPECT_LT(order("UnderWaterLook"), order("MissionFailedDialog"));
+  EXPECT_GT(order("UnderWaterLook"), order("MissionTime")) << "the HUD is under water too";
+  EXPECT_TRUE(press("MissionFailedDialog", "Restart"));
+}
+
 TEST_F(Scenes, TheSavedSteeringChoiceAppliesWhenTheGameStarts) {
   auto& controls = vehicle::ControlsSettings::instance();
   for (const auto& [saved, wheel, tilt] :
