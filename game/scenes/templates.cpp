@@ -122,7 +122,7 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   // Where riders get on and off: on the pavement side, just outside the
   // front door, facing away from the bus.
   auto& door_point = scene.create(BusPassanger::kDoorPoint, &root);
-  door_point.set_local_position({w * 0.5f + 0.7f, 0.0f, door_z[0]});
+  door_point.set_local_position({w * 0.5f + 0.7f, 0.0f, door_centres(bus).front()});
   door_point.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
 
   // Seats, in the order the stop service hands them out.
