@@ -17,6 +17,8 @@
 #include "game/scenes/pilot.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
+#include "game/verdict/star_row.hpp"
+#include "game/verdict/ride_watcher.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
 namespace scenes {
@@ -33,10 +35,10 @@ std::string progress_line(const LevelResult& l) {
   if (l.completed)
     std::snprintf(b, sizeof b,
                   "level %2d  completed  time left %s  fare %d  coins %d  fuel %.1f  health %.0f  "
-                  "(%s, %.0f s)%s%s",
+                  "stars %d  (%s, %.0f s)%s%s  %s",
                   l.level + 1, l.time_left.c_str(), l.fare, l.coins, static_cast<double>(l.fuel),
-                  static_cast<double>(l.health), l.bus.c_str(), l.game_seconds,
-                  l.left_by.empty() ? "" : ", then ", l.left_by.c_str());
+                  static_cast<double>(l.health), l.stars, l.bus.c_str(), l.game_seconds,
+                  l.left_by.empty() ? "" : ", then ", l.left_by.c_str(), l.verdict.c_str());
   else
     std::snprintf(b, sizeof b,
                   "level %2d  FAILED: %s  coins %d  fuel %.1f  health %.0f  (%s, %.0f s)",
@@ -366,10 +368,35 @@ struct Autoplay::Impl {
     l.health = gc ? gc->health : 0.0f;
     l.game_seconds = now() - level_start;
     l.bus = GameManager::Instance().bus_name;
+    read_verdict(l);
     result.levels.push_back(l);
     playing = -1;
     ++next;
     if (!completed) stop("level " + std::to_string(l.level + 1) + " failed: " + failure);
+  }
+
+  // The stars and the line on whichever dialog closed the level.
+  void read_verdict(LevelResult& l) const {
+    for (const auto& dialog : {complete_dialog, tutorial_done}) {
+      GameObject* d = dialog.get();
+      if (!d || !d->active_in_hierarchy()) continue;
+      GameObject* row = d->find_descendant("VerdictStars");
+      auto* panel = row ? row->get_component<verdict::VerdictPanel>() : nullptr;
+      GameObject* words = d->find_descendant("VerdictLine");
+      auto* line = words ? words->get_component<engine::Text>() : nullptr;
+      if (panel) l.stars = panel->shown();
+      if (line) l.verdict = line->text;
+    }
+    if (std::getenv("TMP_VERDICT")) {
+      GameObject* w = rt.scene()->find("RideWatcher", true);
+      auto* rw = w ? w->get_component<verdict::RideWatcher>() : nullptr;
+      if (rw) {
+        const auto& f = rw->faults();
+        std::fprintf(stderr, "TMP L%d peaks brake %.2f accel %.2f lat %.2f | stops %d starts %d corners %d coll %d doors %d red %d\n",
+                     l.level + 1, rw->peak_braking(), rw->peak_acceleration(), rw->peak_lateral(),
+                     f.hard_stops, f.jerky_starts, f.sharp_corners, f.collisions, f.doors_rolling, f.red_lights);
+      }
+    }
   }
 
   void report(const LevelResult& l) {
