@@ -18,7 +18,6 @@
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 #include "game/verdict/star_row.hpp"
-#include "game/verdict/ride_watcher.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
 namespace scenes {
@@ -387,16 +386,6 @@ struct Autoplay::Impl {
       if (panel) l.stars = panel->shown();
       if (line) l.verdict = line->text;
     }
-    if (std::getenv("TMP_VERDICT")) {
-      GameObject* w = rt.scene()->find("RideWatcher", true);
-      auto* rw = w ? w->get_component<verdict::RideWatcher>() : nullptr;
-      if (rw) {
-        const auto& f = rw->faults();
-        std::fprintf(stderr, "TMP L%d peaks brake %.2f accel %.2f lat %.2f | stops %d starts %d corners %d coll %d doors %d red %d\n",
-                     l.level + 1, rw->peak_braking(), rw->peak_acceleration(), rw->peak_lateral(),
-                     f.hard_stops, f.jerky_starts, f.sharp_corners, f.collisions, f.doors_rolling, f.red_lights);
-      }
-    }
   }
 
   void report(const LevelResult& l) {
@@ -655,13 +644,14 @@ struct Autoplay::Impl {
     }
     // Stopped at the spot for a while without the stop taking the bus (or
     // the station its dialog): creep on a little.
-    if (pilot.remaining() < 2.0f && std::fabs(v.speed) < 0.3f) {
+    const float at_spot = 2.0f + Pilot::kStopShort;
+    if (pilot.remaining() < at_spot && std::fabs(v.speed) < 0.3f) {
       if (now() - goal_since > 8.0) {
         goal_nudge += 4.0f;
         goal_since = now();
         pilot.clear();
       }
-    } else if (pilot.remaining() >= 2.0f) {
+    } else if (pilot.remaining() >= at_spot) {
       goal_since = now();
     }
     auto& physics = rt.scene()->service<engine::PhysicsWorld>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/runtime.hpp"
@@ -73,7 +74,16 @@ bool RideWatcher::Counting() const {
 }
 
 void RideWatcher::Struck(float speed) {
-  if (Counting() && speed > limits.harmless_contact_speed) ++faults_.collisions;
+  if (!Counting() || speed <= limits.harmless_contact_speed) return;
+  ++faults_.collisions;
+  Minded("a collision", speed, "m/s");
+}
+
+void RideWatcher::Minded(const char* what, float value, const char* unit) const {
+  char line[128];
+  std::snprintf(line, sizeof line, "riders minded %s (%.1f %s)", what, static_cast<double>(value),
+                unit);
+  engine::log(line);
 }
 
 void RideWatcher::FixedUpdate() {
@@ -108,7 +118,10 @@ void RideWatcher::WatchDoors(bool held, float speed) {
   const bool open = doors_ && doors_->get_bool("DoorOpen");
   if (open && !doors_open_ && Counting()) {
     const float rolling = held ? free_speed_ : speed;
-    if (rolling > limits.stopped_speed) ++faults_.doors_rolling;
+    if (rolling > limits.stopped_speed) {
+      ++faults_.doors_rolling;
+      Minded("doors opened while rolling", rolling, "m/s");
+    }
   }
   doors_open_ = open;
 }
@@ -119,17 +132,25 @@ void RideWatcher::WatchCrossings(const engine::GameObject& bus, glm::vec3 veloci
   const glm::vec3 front = centre + forward * half_length_;
   // The way the bus is going decides which light is its own.
   const glm::vec3 heading = glm::length(flat(velocity)) > 0.5f ? flat_unit(velocity) : forward;
+  const bool along_z = std::fabs(heading.z) > std::fabs(heading.x);
   for (std::size_t i = 0; i < crossings.size(); ++i) {
     const Crossing& c = crossings[i];
-    auto in = [&c](glm::vec3 p) {
-      return std::fabs(p.x - c.centre.x) < c.half && std::fabs(p.z - c.centre.y) < c.half;
+    // `grace` shortens the square along the way the bus goes only.
+    auto in = [&c, along_z](glm::vec3 p, float grace) {
+      const float hx = c.half - (along_z ? 0.0f : grace);
+      const float hz = c.half - (along_z ? grace : 0.0f);
+      return std::fabs(p.x - c.centre.x) < hx && std::fabs(p.z - c.centre.y) < hz;
     };
-    const bool inside = in(front) || in(centre);
+    // A nose edged over the stop line is not in the crossing yet: the bus
+    // is in once its front reaches the crossing road's lanes.
+    const bool inside = in(front, c.stop_line_grace) || in(centre, 0.0f);
     if (inside && !inside_[i] && c.lights) {
       const int set = c.lights->current();
       const bool z_go = (set / 2) % 2 == 0;
-      const bool along_z = std::fabs(heading.z) > std::fabs(heading.x);
-      if (along_z != z_go) ++faults_.red_lights;
+      if (along_z != z_go) {
+        ++faults_.red_lights;
+        Minded("a red light", static_cast<float>(set), "set");
+      }
     }
     inside_[i] = inside;
   }
@@ -161,10 +182,18 @@ void RideWatcher::WatchComfort(const engine::GameObject& bus, glm::vec3 velocity
   peak_braking_ = std::max(peak_braking_, braking);
   peak_acceleration_ = std::max(peak_acceleration_, speeding);
   peak_lateral_ = std::max(peak_lateral_, sideways);
-  if (Crossed(braking, limits.braking, limits.release, braking_over_)) ++faults_.hard_stops;
-  if (Crossed(speeding, limits.acceleration, limits.release, accelerating_over_))
+  if (Crossed(braking, limits.braking, limits.release, braking_over_)) {
+    ++faults_.hard_stops;
+    Minded("a hard stop", braking, "m/s2");
+  }
+  if (Crossed(speeding, limits.acceleration, limits.release, accelerating_over_)) {
     ++faults_.jerky_starts;
-  if (Crossed(sideways, limits.lateral, limits.release, cornering_over_)) ++faults_.sharp_corners;
+    Minded("a jerky start", speeding, "m/s2");
+  }
+  if (Crossed(sideways, limits.lateral, limits.release, cornering_over_)) {
+    ++faults_.sharp_corners;
+    Minded("a sharp corner", sideways, "m/s2");
+  }
 }
 
 }  // namespace verdict

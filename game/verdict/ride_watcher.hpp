@@ -36,14 +36,14 @@ namespace verdict {
 struct ComfortLimits {
   float braking = 2.0f;
   float acceleration = 2.0f;
-  float lateral = 2.5f;
+  float lateral = 3.0f;
   // A jolt ends once the smoothed value is back under this share of its limit.
   float release = 0.75f;
   // Time constant of the smoothing, seconds.
-  float smoothing = 0.3f;
+  float smoothing = 1.0f;
   // Slower than this the bus counts as stopped (doors) and a contact as
   // someone else's doing (collisions).
-  float stopped_speed = 0.5f;
+  float stopped_speed = 1.0f;
   float harmless_contact_speed = 1.5f;
 };
 
@@ -53,6 +53,8 @@ struct ComfortLimits {
 struct Crossing {
   glm::vec2 centre{0.0f};  // map (x, z)
   float half = 6.0f;       // half the side of the square
+  // How far a bus's front may edge into the square before it counts as in.
+  float stop_line_grace = 3.0f;
   engine::Ref<TrafficLightSystem> lights;
 };
 
@@ -89,6 +91,8 @@ class RideWatcher : public engine::Component {
   void WatchCrossings(const engine::GameObject& bus, glm::vec3 velocity);
   void WatchComfort(const engine::GameObject& bus, glm::vec3 velocity);
   bool Counting() const;
+  // The log line of a fault as it counts.
+  void Minded(const char* what, float value, const char* unit) const;
 
   engine::Ref<engine::GameObject> bus_;
   engine::Ref<engine::Rigidbody> body_;
