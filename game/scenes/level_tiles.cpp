@@ -32,7 +32,7 @@ void build_level_tiles(engine::Scene& scene, engine::GameObject& screen, MainMen
         ui::kButtonBlue);
     b.set_local_scale({0.8f, 0.8f, 1.0f});
     // Narrow enough to leave the top right corner to the best stars.
-    ui::label(scene, b, "Level" + n + "Number", n, {0, 34}, {80, 50}, 40.0f).bold = true;
+    ui::label(scene, b, "Level" + n + "Number", n, {0, 34}, {64, 50}, 40.0f).bold = true;
     build_tile_stars(scene, b, "Level" + n, i);
     ui::label(scene, b, "Level" + n + "Title", level.title, {0, -6}, {184, 28}, 19.0f);
     char clock[16];

@@ -24,9 +24,8 @@ std::array<engine::Ref<engine::Image>, 3> star_row(engine::Scene& scene, engine:
   return stars;
 }
 
-void verdict_on(engine::Scene& scene, const std::string& panel_name,
-                verdict::RideWatcher& watcher, glm::vec2 stars_at, glm::vec2 line_at,
-                float line_width) {
+void verdict_on(engine::Scene& scene, const std::string& panel_name, verdict::RideWatcher& watcher,
+                glm::vec2 stars_at, glm::vec2 line_at, float line_width) {
   engine::GameObject* panel = scene.find(panel_name, true);
   if (!panel) {
     engine::warn_once("verdict:" + panel_name, "no " + panel_name + " to show the verdict on");
@@ -36,9 +35,8 @@ void verdict_on(engine::Scene& scene, const std::string& panel_name,
   auto& shown = row.add_component<verdict::VerdictPanel>();
   shown.watcher = &watcher;
   shown.stars = star_row(scene, row, "Verdict", 44.0f, 6.0f);
-  shown.line =
-      &ui::label(scene, *panel, "VerdictLine", "", line_at, {line_width, 24}, 20.0f,
-                 {1.0f, 0.92f, 0.6f, 1.0f});
+  shown.line = &ui::label(scene, *panel, "VerdictLine", "", line_at, {line_width, 24}, 20.0f,
+                          {1.0f, 0.92f, 0.6f, 1.0f});
 }
 
 }  // namespace
@@ -67,10 +65,10 @@ void build_ride_verdict(engine::Scene& scene, const content::Content& content, G
 
 void build_tile_stars(engine::Scene& scene, engine::GameObject& tile, const std::string& prefix,
                       int level) {
-  auto& row = ui::anchored(scene, tile, prefix + "Stars", {1, 1}, {-6, -4}, {60, 18});
+  auto& row = ui::anchored(scene, tile, prefix + "Stars", {1, 1}, {-6, -2}, {56, 18});
   auto& best = row.add_component<verdict::BestStars>();
   best.level = level;
-  best.stars = star_row(scene, row, prefix, 18.0f, 2.0f);
+  best.stars = star_row(scene, row, prefix, 18.0f, 1.0f);
 }
 
 }  // namespace scenes

@@ -44,6 +44,7 @@ void RideWatcher::Reset() {
   have_last_ = false;
   along_ = across_ = 0.0f;
   braking_over_ = accelerating_over_ = cornering_over_ = false;
+  going_ = 1.0f;
   peak_braking_ = peak_acceleration_ = peak_lateral_ = 0.0f;
   free_speed_ = 0.0f;
   inside_.assign(crossings.size(), false);
@@ -171,11 +172,11 @@ void RideWatcher::WatchComfort(const engine::GameObject& bus, glm::vec3 velocity
   along_ += (glm::dot(a, forward) - along_) * k;
   across_ += (glm::dot(a, right) - across_) * k;
 
-  // Speeding up or slowing down, whichever way the bus goes.
+  // Speeding up or slowing down, whichever way the bus goes (the way it
+  // went last while it stands, so a stop's braking fades out as braking).
   const float forward_speed = glm::dot(velocity, forward);
-  const float gain = std::fabs(forward_speed) < 0.3f  ? std::fabs(along_)
-                     : forward_speed > 0.0f         ? along_
-                                                    : -along_;
+  if (std::fabs(forward_speed) > 0.3f) going_ = forward_speed > 0.0f ? 1.0f : -1.0f;
+  const float gain = along_ * going_;
   const float braking = std::max(0.0f, -gain);
   const float speeding = std::max(0.0f, gain);
   const float sideways = std::fabs(across_);

@@ -105,6 +105,7 @@ class RideWatcher : public engine::Component {
   bool have_last_ = false;
   float along_ = 0.0f;
   float across_ = 0.0f;
+  float going_ = 1.0f;  // 1 forward, -1 in reverse
   bool braking_over_ = false;
   bool accelerating_over_ = false;
   bool cornering_over_ = false;

@@ -28,10 +28,9 @@ Verdict Judge(const RideFaults& f) {
   if (f.collisions > 0) minded.push_back(Count(f.collisions, "a collision", "collisions"));
   if (f.red_lights > 0) minded.push_back(Count(f.red_lights, "a red light", "red lights"));
   if (f.doors_rolling > 0)
-    minded.push_back(f.doors_rolling == 1
-                         ? std::string("doors opened while rolling")
-                         : "doors opened while rolling " + std::to_string(f.doors_rolling) +
-                               " times");
+    minded.push_back(f.doors_rolling == 1 ? std::string("doors opened while rolling")
+                                          : "doors opened while rolling " +
+                                                std::to_string(f.doors_rolling) + " times");
   if (f.hard_stops > 0) minded.push_back(Count(f.hard_stops, "a hard stop", "hard stops"));
   if (f.jerky_starts > 0) minded.push_back(Count(f.jerky_starts, "a jerky start", "jerky starts"));
   if (f.sharp_corners > 0)
