@@ -1,8 +1,8 @@
 // Cost of one fixed physics step of a busy street scene, and of navigation
 // baking. Run by hand: build/<dir>/bench/bench_physics
 //
-//   BM_FixedStep          one 1/60 s step: the bus on its raycast wheels,
-//                         16 traffic cars, 40 walkers with navmesh agents
+//   BM_FixedStep/C/W      one 1/60 s step: the bus on its raycast wheels,
+//                         C traffic cars, W walkers with navmesh agents
 //   BM_NavBakeCity        full Recast re-bake of the city (no cache)
 //   BM_NavFirstPath       first path at a stop after load, tiles baked lazily
 //   BM_NavFirstPathCached the same with the tiles in the cache directory
@@ -71,10 +71,22 @@ traffic::RoadGraph::GridOptions grid() {
   return o;
 }
 
+// Walker homes on the pavements round the junctions, spread over a few
+// metres so that hundreds of them do not stand in one another.
+glm::vec3 walker_home(int i) {
+  const int junction = i % (kColumns * kRows);
+  const int c = junction % kColumns, r = junction / kColumns;
+  const int k = i / (kColumns * kRows);
+  return kOrigin + glm::vec3(c * kSpacing + 10.0f + 1.5f * float(k % 5), 0,
+                             r * kSpacing + 10.0f + 1.5f * float((k / 5) % 5) + float(i % 3));
+}
+
 void BM_FixedStep(benchmark::State& state) {
+  const int cars = int(state.range(0));
+  const int walkers = int(state.range(1));
   engine::Runtime rt;
   rt.log().set_echo(false);
-  rt.register_scene("Street", [](Scene& s) {
+  rt.register_scene("Street", [&](Scene& s) {
     build_city(s, true, "");
     GameObject& bus = s.create("KivBus1(Clone)");
     bus.set_position(kOrigin + glm::vec3(kSpacing, 0, kSpacing - 1.75f - 30));
@@ -86,16 +98,21 @@ void BM_FixedStep(benchmark::State& state) {
     bus.add_component<vehicle::VehicleController>();
     auto& t = s.create("TrafficSpawner", &bus).add_component<traffic::TrafficSpawner>();
     t.roads = std::make_shared<traffic::RoadGraph>(traffic::RoadGraph::grid(grid()));
-    t.car_count = 16;
-    for (int i = 0; i < 40; ++i) {
-      // Walkers on the pavements round the junctions.
-      const int c = i % kColumns, r = (i / kColumns) % kRows;
-      traffic_test::add_strolling_walker(
-          s, "Walker" + std::to_string(i), i % 2 ? "Pedestrain" : "FemalePedestrain",
-          kOrigin + glm::vec3(c * kSpacing + 10.0f, 0, r * kSpacing + 10.0f + (i % 3)), 12);
+    t.car_count = cars;
+    for (int i = 0; i < walkers; ++i) {
+      GameObject& w = traffic_test::add_strolling_walker(s, "Walker" + std::to_string(i),
+                                                         i % 2 ? "Pedestrain" : "FemalePedestrain",
+                                                         walker_home(i), 12);
+      // As the game's walkers: the bus feels a hit as an event, not a shove.
+      auto* rb = w.get_component<engine::Rigidbody>();
+      rb->collision_response = false;
+      rb->use_gravity = false;
     }
   });
   Scene& s = rt.load_scene_now("Street");
+  // Tiles baked up front: the step is measured, not the lazy bake of the
+  // tiles the walkers reach first.
+  s.service<engine::NavMeshWorld>().bake_all();
   auto* car = s.find("KivBus1(Clone)")->get_component<vehicle::VehicleController>();
   int frame = 0;
   auto drive = [&] {
@@ -103,7 +120,7 @@ void BM_FixedStep(benchmark::State& state) {
         vehicle::Controls{0.35f * std::sin(float(frame++) * 0.004f), 0.45f, 0, false});
     rt.step(1.0 / 60.0);
   };
-  for (int i = 0; i < 300; ++i) drive();  // traffic spawned, tiles baked, walkers walking
+  for (int i = 0; i < 300; ++i) drive();  // traffic spawned, walkers walking
   for (auto _ : state) drive();
   auto* t = s.find_component<traffic::TrafficSpawner>();
   const auto stats = s.service<engine::PhysicsWorld>().stats();
@@ -112,7 +129,11 @@ void BM_FixedStep(benchmark::State& state) {
   state.counters["kinematic"] = stats.kinematic_bodies;
   state.counters["manifolds"] = stats.contact_manifolds;
 }
-BENCHMARK(BM_FixedStep)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FixedStep)
+    ->ArgsProduct({{16, 64, 128}, {40, 160, 640}})
+    ->ArgNames({"cars", "walkers"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 void BM_NavBakeCity(benchmark::State& state) {
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/scenes/autoplay.hpp"
+#include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 
 namespace soak {
@@ -22,6 +23,8 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
   habits.scene_jump = 0.0;
   habits.drives = false;
   MonkeyHand monkey(rt, seed, habits, counts.monkey);
+  Liveness liveness;
+  CompletionCounter completions;
   bool driving = true;
   while (driving && counts.frames < max_frames) {
     monkey.act();
@@ -29,22 +32,36 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
     ++counts.frames;
     counts.monkey.highest_unlocked =
         std::max(counts.monkey.highest_unlocked, rt.prefs().get_int(saved_progress::kLevelLocked));
-    if (const std::string broken = check_invariants(rt); !broken.empty()) {
+    completions.observe(rt, counts.monkey.levels_completed);
+    std::string broken = check_invariants(rt);
+    if (broken.empty()) broken = liveness.check(rt);
+    if (!broken.empty()) {
       report << "ride-along: seed " << seed << ", frame " << counts.frames << " in scene \""
-             << (rt.scene() ? rt.active_scene_name() : std::string()) << "\": " << broken << "\n";
+             << (rt.scene() ? rt.active_scene_name() : std::string()) << "\": " << broken
+             << " (the monkey's last taps: " << monkey.recent() << ")\n";
       return 1;
     }
   }
-  for (const auto& l : driver.result().levels)
+  const scenes::AutoplayResult& r = driver.result();
+  for (const auto& l : r.levels)
     if (l.completed) ++counts.levels_completed;
   report << "ride-along: seed " << seed << ", " << counts.frames << " frames, "
-         << counts.levels_completed << " of " << levels.size() << " levels completed, "
-         << counts.monkey.taps << " monkey taps, " << counts.monkey.back_presses
+         << counts.levels_completed << " of " << levels.size() << " levels completed ("
+         << r.levels_left << " left early by the monkey and played again), " << counts.monkey.taps
+         << " monkey taps, " << counts.monkey.back_presses
          << " back presses, highest \"LevelLocked\" " << counts.monkey.highest_unlocked;
-  if (!driver.result().failure.empty())
-    report << " (the driver stopped: " << driver.result().failure << ")";
-  report << ": every invariant held\n";
-  return 0;
+  if (r.all_completed(levels.size())) {
+    report << ": every invariant held\n";
+    return 0;
+  }
+  // Short of the last level is a failed soak: it did not soak what it claims.
+  const int at = GameManager::Instance().mission_no + 1;
+  report << ": FAILED, stopped at level " << at << " in scene \""
+         << (rt.scene() ? rt.active_scene_name() : std::string()) << "\": "
+         << (!r.failure.empty() ? "the driver stopped: " + r.failure
+                                : "out of frames after " + std::to_string(max_frames))
+         << " (the monkey's last taps: " << monkey.recent() << ")\n";
+  return 1;
 }
 
 }  // namespace soak

@@ -20,8 +20,10 @@ struct RideAlongCounts {
 };
 
 // Plays `levels` (0-based, rising) from the menu of a started session, for at
-// most `max_frames` frames. Returns 0 when every invariant held, 1 otherwise,
-// with a summary or the broken invariant in `report`.
+// most `max_frames` frames. Returns 0 when every invariant held and every
+// level was completed, 1 otherwise, with a summary, the broken invariant or
+// where and why the driver stopped in `report`. The monkey's taps never end
+// the run: a pause is resumed, a level left early is played again.
 int run_ride_along(scenes::Session& session, const std::vector<int>& levels, long max_frames,
                    unsigned seed, std::ostream& report, RideAlongCounts& counts);
 

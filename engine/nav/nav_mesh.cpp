@@ -19,14 +19,13 @@
 
 #include "engine/core/runtime.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
+#include "engine/nav/nav_tile.hpp"
 
 namespace engine {
 
 namespace {
 
 constexpr unsigned short kWalkFlag = 1;
-constexpr std::uint32_t kCacheMagic = 0x544E424Bu;  // "KBNT"
-constexpr std::uint32_t kCacheVersion = 1;
 
 struct Item {
   std::vector<float> verts;  // x, y, z
@@ -387,22 +386,37 @@ std::string tile_path(const std::string& dir, std::uint64_t hash) {
   return dir + "/" + name;
 }
 
-unsigned char* read_tile(const std::string& path, int& size) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::uint32_t head[3] = {0, 0, 0};
-  in.read(reinterpret_cast<char*>(head), sizeof(head));
-  if (!in || head[0] != kCacheMagic || head[1] != kCacheVersion || head[2] == 0 ||
-      head[2] > (64u << 20))
-    return nullptr;
-  auto* data = static_cast<unsigned char*>(dtAlloc(head[2], DT_ALLOC_PERM));
-  if (!data) return nullptr;
-  in.read(reinterpret_cast<char*>(data), head[2]);
-  if (!in) {
-    dtFree(data);
+// The tile in a cache file, proven sound (nav_tile.hpp), in Detour's memory;
+// nullptr when there is none. `fault` says why a file that is there was
+// refused, and stays empty when there was simply no file.
+unsigned char* read_tile(const std::string& path, const nav_tile::Expect& where, int& size,
+                         std::string& fault) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return nullptr;
+  if (!std::filesystem::is_regular_file(status)) {
+    fault = "not a regular file";
     return nullptr;
   }
-  size = int(head[2]);
+  const auto length = std::filesystem::file_size(path, ec);
+  if (ec || length > nav_tile::kHeaderBytes + nav_tile::kMaxTileBytes) {
+    fault = ec ? "unreadable" : "too large for a tile";
+    return nullptr;
+  }
+  std::vector<unsigned char> file(length);
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()))) {
+    fault = "unreadable";
+    return nullptr;
+  }
+  const unsigned char* tile = nullptr;
+  std::size_t tile_size = 0;
+  fault = nav_tile::check_file(file.data(), file.size(), where, &tile, &tile_size);
+  if (!fault.empty()) return nullptr;
+  auto* data = static_cast<unsigned char*>(dtAlloc(int(tile_size), DT_ALLOC_PERM));
+  if (!data) return nullptr;
+  std::memcpy(data, tile, tile_size);
+  size = int(tile_size);
   return data;
 }
 
@@ -418,11 +432,10 @@ void write_tile(const std::string& dir, const std::string& path, const unsigned 
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return;
-    const std::uint32_t head[3] = {kCacheMagic, kCacheVersion, std::uint32_t(size)};
-    out.write(reinterpret_cast<const char*>(head), sizeof(head));
-    out.write(reinterpret_cast<const char*>(data), size);
+    const std::vector<unsigned char> file = nav_tile::encode(data, std::size_t(size));
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    out.close();
     if (!out) {
-      out.close();
       std::filesystem::remove(tmp, ec);
       return;
     }
@@ -472,15 +485,20 @@ static void ensure_tile(NavMeshWorld::Impl& m, NavBakeStats& stats, const std::s
   bool cached = false;
   if (!path.empty() && !force) {
     const auto t0 = std::chrono::steady_clock::now();
-    data = read_tile(path, size);
+    std::string fault;
+    data = read_tile(path, {tx, tz, m.mesh->getParams()->maxPolys}, size, fault);
     if (data) {
       stats.load_ms += ms_since(t0);
       cached = true;
+    } else if (!fault.empty()) {
+      // Rebuilt below, and the good tile written over the bad one.
+      m.scene->runtime().log().write("navmesh: cached tile " + path + " is damaged (" + fault +
+                                     "); rebuilding it");
     }
   }
   dtTileRef ref = 0;
   if (data && dtStatusFailed(m.mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, &ref))) {
-    // A damaged cache file: build it afresh.
+    // Sound but refused (its slot taken): build it afresh.
     dtFree(data);
     data = nullptr;
     cached = false;

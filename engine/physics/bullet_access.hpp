@@ -1,7 +1,7 @@
 #pragma once
-// The physics world's Bullet side, for the few packages that wrap Bullet
-// pieces themselves (the vehicle package's raycast vehicle). Game code never
-// includes this header.
+// The physics world's Bullet side, shared by this room's own sources (the
+// world, the components, the raycast vehicle, the shape casts). Bullet is
+// private to the room: nothing above it can include this header.
 
 #include <cstdint>
 #include <functional>

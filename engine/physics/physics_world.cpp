@@ -10,6 +10,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/physics/bullet_access.hpp"
+#include "engine/physics/crowd_broadphase.hpp"
 
 namespace engine {
 
@@ -141,7 +142,7 @@ struct Event {
 struct Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  CrowdBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
@@ -196,8 +197,11 @@ struct Impl {
 
   void add_to_world(Proxy& p) {
     if (p.in_world) return;
+    // Kinematic bodies meet only dynamic bodies and triggers (kinds_meet):
+    // they join the broadphase's crowd, which never pairs them with each other.
     if (p.rigid)
-      world.addRigidBody(p.rigid, 1, -1);
+      world.addRigidBody(p.rigid, p.kind == Kind::Kinematic ? 1 | CrowdBroadphase::kCrowdGroup : 1,
+                         -1);
     else
       world.addCollisionObject(p.object.get(), 1, -1);
     p.in_world = true;

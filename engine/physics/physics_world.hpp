@@ -13,9 +13,8 @@
 //      components of both objects of each pair that began or ended touching.
 // The same inputs always give the same poses (no wall clock, no threads).
 //
-// World: y up, +z forward, +x right, metres, seconds. Only this room (and the
-// vehicle package, which wraps Bullet's raycast vehicle through
-// bullet_access.hpp) includes Bullet headers.
+// World: y up, +z forward, +x right, metres, seconds. Only this room includes
+// Bullet headers; vehicles use its RaycastVehicle (raycast_vehicle.hpp).
 
 #include <cstdint>
 #include <functional>
@@ -142,7 +141,7 @@ class PhysicsWorld : public SceneService {
   void flush();
 
   physics_detail::Impl& impl() { return *impl_; }
-  // The Bullet side of a body (built if it was waiting), for bullet_access.
+  // The Bullet side of a body (built if it was waiting), for this room's own sources.
   physics_detail::Proxy* body_proxy(Rigidbody& body);
 
  private:

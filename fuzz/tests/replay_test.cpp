@@ -1,5 +1,6 @@
-// Replays the fuzzer's seed corpus and every input it ever broke the loader
-// with (regressions/), through the same checks the fuzzer runs.
+// Replays the fuzzers' seed corpora and every input they ever broke the
+// content loader or the navigation tile reader with (regressions/), through
+// the same checks the fuzzers run.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "fuzz/content_harness.hpp"
+#include "fuzz/navtile_harness.hpp"
 
 namespace {
 
@@ -63,6 +65,28 @@ TEST_P(Replay, EveryKeptInputKeepsThePromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, Replay, testing::Values("corpus/content", "regressions/content"));
+
+// Tiles the game wrote are read back whole; what once crashed Detour is
+// refused before Detour sees it.
+TEST(NavTileReplay, EveryKeptInputKeepsThePromises) {
+  const auto corpus = inputs_in(fs::path(KERBSIDE_FUZZ_DIR) / "corpus/navtile");
+  ASSERT_GE(corpus.size(), 4u);
+  for (const auto& f : corpus) {
+    SCOPED_TRACE(f.string());
+    const auto v = fuzz::check_navtile_input(read_all(f));
+    EXPECT_EQ(v.broken, "");
+    // Seeds are the game's own cache files and the tiles inside them.
+    EXPECT_TRUE(f.extension() == ".navtile" ? v.file_accepted : v.tile_accepted);
+  }
+  const auto found = inputs_in(fs::path(KERBSIDE_FUZZ_DIR) / "regressions/navtile");
+  ASSERT_GE(found.size(), 2u);
+  for (const auto& f : found) {
+    SCOPED_TRACE(f.string());
+    const auto v = fuzz::check_navtile_input(read_all(f));
+    EXPECT_EQ(v.broken, "");
+    EXPECT_FALSE(v.file_accepted || v.tile_accepted);
+  }
+}
 
 // The harness itself: the named file really replaces the shipped one.
 TEST(ContentHarness, ReplacesTheNamedFile) {

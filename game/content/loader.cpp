@@ -1,25 +1,82 @@
 #include "game/content/loader.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/content/json_view.hpp"
 
 namespace content {
 
-std::optional<std::string> DirectorySource::read(const std::string& relative) const {
-  std::ifstream in(dir_ / relative, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+namespace {
+
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a directory, not a file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
 }
 
-std::optional<std::string> MemorySource::read(const std::string& relative) const {
+std::string too_large(unsigned long long bytes) {
+  return "is " + std::to_string(bytes) + " bytes, more than the " +
+         std::to_string(kMaxContentFileBytes >> 20) + " MB a content file may be";
+}
+
+}  // namespace
+
+std::optional<std::string> DirectorySource::read(const std::string& relative,
+                                                 std::string* fault) const {
+  auto fail = [fault](std::string why) -> std::optional<std::string> {
+    if (fault) *fault = std::move(why);
+    return std::nullopt;
+  };
+  const std::string path = (dir_ / relative).string();
+  // Not blocking: a FIFO opened for reading would wait for a writer for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR) return fail("file not found");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(kind_of(st.st_mode));
+    return fail(std::string("cannot be read: ") + std::strerror(e));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(kind_of(st.st_mode));
+  if (static_cast<unsigned long long>(st.st_size) > kMaxContentFileBytes)
+    return fail(too_large(static_cast<unsigned long long>(st.st_size)));
+  // A byte more than allowed, in case the file grows while it is read.
+  std::string text(kMaxContentFileBytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kMaxContentFileBytes) return fail(too_large(got));
+  text.resize(got);
+  return text;
+}
+
+std::optional<std::string> MemorySource::read(const std::string& relative,
+                                              std::string* fault) const {
   auto it = files.find(relative);
-  if (it == files.end()) return std::nullopt;
+  if (it == files.end()) {
+    if (fault) *fault = "file not found";
+    return std::nullopt;
+  }
   return it->second;
 }
 
@@ -393,8 +450,9 @@ void parse_level(std::string_view text, const std::string& file, int index, Leve
 LoadResult load_content(const FileSource& files) {
   LoadResult r;
   auto text_of = [&](const std::string& name) -> std::optional<std::string> {
-    auto t = files.read(name);
-    if (!t) r.errors.push_back({name, "", "file not found"});
+    std::string fault = "file not found";
+    auto t = files.read(name, &fault);
+    if (!t) r.errors.push_back({name, "", fault});
     return t;
   };
   if (auto t = text_of(kCityFile)) parse_city(*t, r.content.city, r.errors);

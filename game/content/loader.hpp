@@ -15,17 +15,31 @@
 
 namespace content {
 
+// Content files are small (the largest a few tens of kB): anything larger
+// than this is not a content file, and is refused before it is read.
+inline constexpr std::size_t kMaxContentFileBytes = 4u << 20;
+
 class FileSource {
  public:
   virtual ~FileSource() = default;
-  // The text of a file given relative to the content directory.
-  virtual std::optional<std::string> read(const std::string& relative) const = 0;
+  // The text of a file given relative to the content directory; nullopt with
+  // the reason in `fault` ("file not found", "is a directory, not a file")
+  // when it cannot be had.
+  virtual std::optional<std::string> read(const std::string& relative,
+                                          std::string* fault) const = 0;
+  std::optional<std::string> read(const std::string& relative) const {
+    return read(relative, nullptr);
+  }
 };
 
+// Reads only regular files of at most kMaxContentFileBytes: a FIFO, a device
+// or a directory standing in for a content file is named as such, never
+// waited on or read without end.
 class DirectorySource : public FileSource {
  public:
   explicit DirectorySource(std::filesystem::path dir) : dir_(std::move(dir)) {}
-  std::optional<std::string> read(const std::string& relative) const override;
+  using FileSource::read;
+  std::optional<std::string> read(const std::string& relative, std::string* fault) const override;
 
  private:
   std::filesystem::path dir_;
@@ -34,7 +48,8 @@ class DirectorySource : public FileSource {
 class MemorySource : public FileSource {
  public:
   std::map<std::string, std::string> files;
-  std::optional<std::string> read(const std::string& relative) const override;
+  using FileSource::read;
+  std::optional<std::string> read(const std::string& relative, std::string* fault) const override;
 };
 
 struct LoadResult {

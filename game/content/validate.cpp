@@ -13,6 +13,11 @@ namespace {
 
 const char* const kStopNames[] = {"StopA", "StopB", "NewStopD", "NewStopE", "NewStopF"};
 
+// The city's walkers and a level's walk in one scene, each on the navmesh
+// and in the physics step every frame; as the traffic is held to 64 cars,
+// the crowd is held to this many.
+constexpr std::size_t kMaxWalkers = 160;
+
 std::string quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
@@ -168,6 +173,10 @@ class Checker {
         add(f, "/traffic_lights/" + std::to_string(i) + "/node",
             "unknown node " + quoted(city.traffic_lights[i].node));
     walkers(f, "/walkers", city.walkers);
+    if (city.walkers.size() > kMaxWalkers)
+      add(f, "/walkers",
+          std::to_string(city.walkers.size()) + " walkers, at most " + std::to_string(kMaxWalkers) +
+              " walk in one scene");
   }
 
   // On a sidewalk (between the kerb and the building line) or a plaza.
@@ -324,6 +333,12 @@ class Checker {
       }
     }
     walkers(f, "/walkers", level.walkers);
+    if (const std::size_t city = c_.city.walkers.size();
+        city <= kMaxWalkers && city + level.walkers.size() > kMaxWalkers)
+      add(f, "/walkers",
+          std::to_string(level.walkers.size()) + " walkers here and " + std::to_string(city) +
+              " in the city make " + std::to_string(city + level.walkers.size()) + ", at most " +
+              std::to_string(kMaxWalkers) + " walk in one scene");
 
     const int board = boarders(level);
     for (std::size_t b = 0; b < c_.buses.size(); ++b)

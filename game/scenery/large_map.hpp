@@ -1,5 +1,7 @@
 #pragma once
-// Opens and closes the full-screen map.
+// Opens and closes the full-screen map. The drive stands still while the
+// map is open (a player reading it is not watching the road), and the back
+// key closes it.
 
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
@@ -16,4 +18,11 @@ class LargeMap : public engine::Component {
 
   void ShowMapButton();
   void CloseMapButton();
+  // After the frame's other components: the back key that closes the map
+  // must not also open the pause dialog in the same frame.
+  void LateUpdate() override;
+
+ private:
+  bool open_ = false;
+  double scale_before_ = 1.0;
 };

@@ -105,7 +105,7 @@ struct Autoplay::Impl {
 
   // Menu.
   Ref<GameObject> menu_buttons, bus_selection, level_selection, black_image, loading_screen,
-      cash_dialog, reward_dialog, select_button, buy_button;
+      cash_dialog, reward_dialog, select_button, buy_button, exit_dialog, controls_selector;
   std::vector<Ref<GameObject>> entries;
   bool level_tapped = false;
   bool reward_tried = false;
@@ -116,7 +116,7 @@ struct Autoplay::Impl {
   // Gameplay.
   Ref<GameController> gc;
   Ref<GameObject> complete_dialog, failed_dialog, tutorial_done, objective, settings, fuel_dialog,
-      refill_dialog, repair_dialog, open_door, ads_panel, game_reward_dialog;
+      refill_dialog, repair_dialog, open_door, ads_panel, game_reward_dialog, pause_dialog;
   Ref<engine::Text> clock;
   std::vector<Ref<TrafficLightSystem>> light_groups;
   int playing = -1;  // level being played, -1 between levels
@@ -158,6 +158,13 @@ struct Autoplay::Impl {
     if (s == cached_scene && rt.scenes_loaded() == cached_loads) return;
     cached_scene = s;
     cached_loads = rt.scenes_loaded();
+    // A level left before its end (another hand tapped Restart, Home or Menu)
+    // is played again from its start: the way back, not the end of the run.
+    if (playing >= 0) {
+      if (trace) std::fprintf(stderr, "t=%.1f level %d left early\n", now(), playing + 1);
+      playing = -1;
+      ++result.levels_left;
+    }
     auto find = [s](const char* name) {
       return Ref<GameObject>(s ? s->find(name, true) : nullptr);
     };
@@ -170,6 +177,8 @@ struct Autoplay::Impl {
     reward_dialog = find("RewardedAdDialog");
     select_button = find("SelectButton");
     buy_button = find("BuyButton");
+    exit_dialog = find("ExitDialog");
+    controls_selector = find("ControlsSelector");
     entries.clear();
     for (const auto& b : c.buses) entries.push_back(find(b.name.c_str()));
     level_tapped = false;
@@ -189,6 +198,7 @@ struct Autoplay::Impl {
     open_door = find("OpenDoor");
     ads_panel = find("AdsPanel");
     game_reward_dialog = reward_dialog;
+    pause_dialog = find("PauseDialog");
     GameObject* clock_object = s ? s->find("MissionTime", true) : nullptr;
     clock = clock_object ? clock_object->get_component<engine::Text>() : nullptr;
     goal = Goal::None;
@@ -253,6 +263,8 @@ struct Autoplay::Impl {
 
   void menu_step() {
     if (shown(loading_screen) || shown(black_image)) return;
+    if (shown(exit_dialog)) return tap("NoButton");
+    if (shown(controls_selector)) return tap("OK");
     if (shown(cash_dialog)) return tap("InsufficientCashClose");
     if (shown(reward_dialog)) return reward_step();
     if (shown(menu_buttons)) {
@@ -460,9 +472,12 @@ struct Autoplay::Impl {
     if (playing < 0) {
       if (next >= options.levels.size()) return;
       if (state.mission_no != options.levels[next]) {
-        stop("the game runs level " + std::to_string(state.mission_no + 1) + ", not " +
-             std::to_string(options.levels[next] + 1));
-        return;
+        // Not the level wanted (a completed one restarted, another one
+        // chosen): home, and choose again.
+        if (trace)
+          std::fprintf(stderr, "t=%.1f level %d is not the one wanted: home\n", now(),
+                       state.mission_no + 1);
+        return go_home();
       }
       if (!g->isMissionComplete) begin_level(state.mission_no);
       return;
@@ -498,6 +513,7 @@ struct Autoplay::Impl {
       return;
     }
     if (shown(ads_panel)) return hold();
+    if (shown(pause_dialog)) return tap("Resume");
 
     // Dialogs a player would deal with first.
     if (shown(settings)) {
@@ -532,6 +548,16 @@ struct Autoplay::Impl {
       return tap("OpenDoor");
     }
     drive(*g);
+  }
+
+  // To the menu from wherever the gameplay scene is.
+  void go_home() {
+    hold();
+    if (shown(pause_dialog)) return tap("Home");
+    if (shown(tutorial_done)) return tap("TutorialMenu");
+    if (shown(complete_dialog) || shown(failed_dialog)) return tap("Menu");
+    if (shown(ads_panel)) return;
+    return tap("Pause");
   }
 
   void hold() {

@@ -49,6 +49,7 @@ struct AutoplayResult {
   int refuels = 0;
   int buses_bought = 0;
   int videos_watched = 0;
+  int levels_left = 0;  // left before their end by another hand, and played again
   std::string failure;  // the reason the run stopped early, if it did
 
   bool all_completed(std::size_t wanted) const;

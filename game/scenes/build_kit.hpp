@@ -9,7 +9,9 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/render_model.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/physics/physics.hpp"
 #include "game/content/content.hpp"
+#include "packages/vehicle/driving_camera.hpp"
 
 namespace scenes {
 
@@ -36,6 +38,18 @@ inline engine::GameObject& mesh(engine::Scene& scene, engine::GameObject* parent
   r.material.color = color;
   r.material.texture = texture;
   return o;
+}
+
+// Street furniture the bus and the walkers pass through but the driving
+// camera must not enter: an upright capsule round the object's origin.
+inline void sight_blocker(engine::GameObject& o, float radius, float height,
+                          const glm::vec3& center = glm::vec3(0.0f)) {
+  auto& c = o.add_component<engine::CapsuleCollider>();
+  c.is_trigger = true;
+  c.layer = vehicle::kSightLayer;
+  c.radius = radius;
+  c.height = height;
+  c.center = center;
 }
 
 inline void place(engine::GameObject& o, const content::Pose& pose) {

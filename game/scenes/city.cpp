@@ -259,8 +259,10 @@ void build_traffic_lights(engine::Scene& scene, const content::Content& content)
     for (std::size_t k = 0; k < heads.size(); ++k) {
       const Head& h = heads[k];
       const std::string n = group.name + "Head" + std::to_string(k);
-      mesh(scene, &root, n + "Pole", MeshShape::Cylinder, {0.15f, head_y, 0.15f},
-           at(h.corner - h.facing * 0.05f, head_y * 0.5f), {0.2f, 0.2f, 0.22f, 1.0f});
+      auto& pole = mesh(scene, &root, n + "Pole", MeshShape::Cylinder, {0.15f, head_y, 0.15f},
+                        at(h.corner - h.facing * 0.05f, head_y * 0.5f), {0.2f, 0.2f, 0.22f, 1.0f});
+      // The camera keeps its view of the bus clear of the pole and its head.
+      sight_blocker(pole, 0.35f, head_y + 0.8f, {0, 0.4f, 0});
       auto& housing = mesh(scene, &root, n, MeshShape::Box, head_size, at(h.corner, head_y),
                            {0.08f, 0.08f, 0.09f, 1.0f});
       housing.set_local_rotation(yaw_rotation(content::yaw_of(h.facing)));
@@ -332,6 +334,7 @@ WalkableQuad stop_platform(const content::StopTemplate& stop, const content::Pos
 CityParts build_city(engine::Scene& scene, const content::Content& content) {
   CityParts parts;
   auto& physics = scene.service<engine::PhysicsWorld>();
+  vehicle::make_sight_layer(physics);
   build_ground_and_water(scene, content.city, physics);
   build_roads(scene, content, parts);
   build_blocks(scene, content.city, physics, parts);

@@ -429,6 +429,9 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   big_map.view_radius = 260.0f;
   big_map.rotate_with_player = false;
   big_map.circular = false;
+  auto& same_player = minimap_obj.add_component<minimap::SamePlayer>();
+  same_player.from = &map;
+  same_player.to = &big_map;
   big.set_active(false);
   auto& close_map = ui::button(
       scene, dialogs, "CloseMap", "Close", {540, 300}, {160, 64},

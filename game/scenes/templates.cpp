@@ -20,6 +20,13 @@ namespace {
 using engine::MeshShape;
 
 constexpr float kClearance = 0.45f;  // the body starts this far above the road
+// The body's paint against walls and buildings: it scrapes along them. With
+// the grip of a tyre (0.5) the nose pinned itself to a wall met at an angle,
+// and throttle with the wheel turned away only pressed it harder.
+constexpr float kBodyFriction = 0.1f;
+// Rounded upright corners: a square corner caught on a building's corner
+// and held the bus there.
+constexpr float kBodyCornerRadius = 0.6f;
 
 vehicle::VehicleStats stats_of(const content::Bus& bus) {
   vehicle::VehicleStats s;
@@ -106,9 +113,29 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   root.set_tag("Bus");
   const float w = bus.size.x, h = bus.size.y, l = bus.size.z;
 
+  // The body: two crossed boxes and four upright capsules, a box with
+  // rounded corners, so that a building corner met by the bus's front corner
+  // turns it aside instead of stopping it dead.
+  const float body_h = h - kClearance;
+  const float body_y = kClearance + body_h * 0.5f;
+  const float r = kBodyCornerRadius;
   auto& body = root.add_component<engine::BoxCollider>();
-  body.size = {w, h - kClearance, l};
-  body.center = {0.0f, kClearance + (h - kClearance) * 0.5f, 0.0f};
+  body.size = {w - 2.0f * r, body_h, l};
+  body.center = {0.0f, body_y, 0.0f};
+  body.friction = kBodyFriction;
+  auto& sides = root.add_component<engine::BoxCollider>();
+  sides.size = {w, body_h, l - 2.0f * r};
+  sides.center = {0.0f, body_y, 0.0f};
+  sides.friction = kBodyFriction;
+  for (int sx = -1; sx <= 1; sx += 2)
+    for (int sz = -1; sz <= 1; sz += 2) {
+      auto& corner = root.add_component<engine::CapsuleCollider>();
+      corner.radius = r;
+      corner.height = body_h;
+      corner.direction = 1;
+      corner.center = {float(sx) * (w * 0.5f - r), body_y, float(sz) * (l * 0.5f - r)};
+      corner.friction = kBodyFriction;
+    }
   auto& rb = root.add_component<engine::Rigidbody>();
   rb.mass = bus.driving.mass;
   rb.angular_drag = 0.3f;
@@ -218,8 +245,16 @@ engine::GameObject& build_stop_furniture(engine::Scene& scene, engine::GameObjec
     mesh(scene, &shelter, e < 0 ? "ShelterPostBack" : "ShelterPostFront", MeshShape::Cylinder,
          {0.1f, s.y, 0.1f}, {-s.x * 0.5f + 0.1f, s.y * 0.5f, e * (s.z * 0.5f - 0.1f)},
          {0.3f, 0.3f, 0.32f, 1.0f});
-  mesh(scene, &root, "SignPole", MeshShape::Cylinder, {0.08f, 3.0f, 0.08f},
-       {c.x - s.x * 0.5f - 0.4f, 1.5f, c.z + s.z * 0.5f + 1.2f}, {0.3f, 0.3f, 0.32f, 1.0f});
+  auto& sign =
+      mesh(scene, &root, "SignPole", MeshShape::Cylinder, {0.08f, 3.0f, 0.08f},
+           {c.x - s.x * 0.5f - 0.4f, 1.5f, c.z + s.z * 0.5f + 1.2f}, {0.3f, 0.3f, 0.32f, 1.0f});
+  sight_blocker(sign, 0.35f, 3.4f, {0, 0.2f, 0});  // the plate too
+  // The shelter as one block for the camera, roof included.
+  auto& shelter_sight = shelter.add_component<engine::BoxCollider>();
+  shelter_sight.is_trigger = true;
+  shelter_sight.layer = vehicle::kSightLayer;
+  shelter_sight.size = {s.x + 0.3f, s.y + 0.2f, s.z + 0.3f};
+  shelter_sight.center = {0, (s.y + 0.2f) * 0.5f, 0};
   mesh(scene, &root, "SignPlate", MeshShape::Box, {0.05f, 0.6f, 0.6f},
        {c.x - s.x * 0.5f - 0.4f, 2.8f, c.z + s.z * 0.5f + 1.2f}, rgba(stop.roof_color));
   // Riders may walk the whole platform, out over the lane to the door, but

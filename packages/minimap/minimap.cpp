@@ -57,6 +57,10 @@ bool MapCanvasController::inside(const glm::vec2& map) const {
   return std::abs(map.x) <= 0.5f * map_size.x && std::abs(map.y) <= 0.5f * map_size.y;
 }
 
+void SamePlayer::LateUpdate() {
+  if (from && to) to->player_transform = from->player_transform;
+}
+
 std::vector<MarkerView> MapCanvasController::visible_markers() const {
   std::vector<MarkerView> out;
   for (MapMarker* m : scene().find_components<MapMarker>()) {

@@ -20,6 +20,17 @@
 
 namespace minimap {
 
+class MapCanvasController;
+
+// Keeps a second map (the full-screen one) on the player the first one
+// follows, whoever sets that player and whenever.
+class SamePlayer : public engine::Component {
+ public:
+  engine::Ref<MapCanvasController> from;
+  engine::Ref<MapCanvasController> to;
+  void LateUpdate() override;
+};
+
 // A point of interest on the map (a stop, a fuel station). The game switches
 // a stop's marker off with `active`; an inactive marker, or one on an inactive
 // object, is not drawn.

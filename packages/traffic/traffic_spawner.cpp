@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr int kMaxSpawnBackoff = 30;  // fixed steps
 
 float wrap(float a) {
   while (a > kPi) a -= 2 * kPi;
@@ -122,7 +123,8 @@ int TrafficSpawner::choose_next(int lane) {
   return next[std::size_t(rng_() % next.size())];
 }
 
-bool TrafficSpawner::spawn_one(bool initial) {
+bool TrafficSpawner::spawn_one(bool initial, bool* crowded) {
+  if (crowded) *crowded = false;
   if (!roads || roads->lanes.empty()) return false;
   const glm::vec3 centre = game_object().position();
   if (nearby_lanes_.empty() || horizontal_distance(centre, nearby_centre_) > 20.0f) {
@@ -141,12 +143,14 @@ bool TrafficSpawner::spawn_one(bool initial) {
   auto& world = scene().service<engine::PhysicsWorld>();
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (int attempt = 0; attempt < 12; ++attempt) {
+    ++placements_tried_;
     const int lane = nearby_lanes_[std::size_t(rng_() % nearby_lanes_.size())];
     const float len = roads->length(lane);
     const float s = 4.0f + unit(rng_) * std::max(0.0f, len - 14.0f);
     const glm::vec3 p = roads->point(lane, s);
     const float d = horizontal_distance(p, centre);
     if (d > spawn_radius || d < (initial ? 20.0f : min_spawn_distance)) continue;
+    if (crowded) *crowded = true;
     bool free = true;
     for (const CarState& c : cars_)
       if (const engine::GameObject* o = c.object.get(); o && glm::length(o->position() - p) < 14.0f)
@@ -178,6 +182,7 @@ bool TrafficSpawner::spawn_one(bool initial) {
 }
 
 void TrafficSpawner::recycle(CarState& car) {
+  spawn_wait_ = spawn_backoff_ = 0;  // room on the road again
   if (engine::GameObject* o = car.object.get()) {
     o->set_active(false);
     pool_.push_back(car.object);
@@ -326,13 +331,26 @@ void TrafficSpawner::FixedUpdate() {
     engine::GameObject* o = cars_[i].object.get();
     if (!o) {
       cars_.erase(cars_.begin() + std::ptrdiff_t(i));  // destroyed by someone else
+      spawn_wait_ = spawn_backoff_ = 0;
       continue;
     }
     if (horizontal_distance(o->position(), centre) > despawn_radius) recycle(cars_[i]);
   }
   const int live = live_cars();
   if (live < car_count) {
-    spawn_one(false);
+    // On full roads every look fails: wait longer after each look that found
+    // every place in reach taken (up to half a second), and look again at
+    // once when a car has gone. A look that drew no place in reach is only
+    // bad luck and is tried again next step.
+    bool crowded = false;
+    if (spawn_wait_ > 0) {
+      --spawn_wait_;
+    } else if (spawn_one(false, &crowded)) {
+      spawn_backoff_ = 0;
+    } else if (crowded) {
+      spawn_backoff_ = std::clamp(spawn_backoff_ * 2, 1, kMaxSpawnBackoff);
+      spawn_wait_ = spawn_backoff_;
+    }
   } else if (live > car_count && !cars_.empty()) {
     // Fewer wanted: the farthest car goes first, one a step.
     std::size_t far = 0;

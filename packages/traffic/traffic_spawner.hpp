@@ -64,6 +64,9 @@ class TrafficSpawner : public engine::Component {
 
   const std::vector<CarState>& cars() const { return cars_; }
   int live_cars() const;
+  // Places tried for new cars since the start (each costs a look round for
+  // room on the road).
+  long placements_tried() const { return placements_tried_; }
 
   void Start() override;
   void FixedUpdate() override;
@@ -72,7 +75,9 @@ class TrafficSpawner : public engine::Component {
 
  private:
   engine::GameObject* make_car();
-  bool spawn_one(bool initial);
+  // False when no car was placed; `crowded` then tells whether places in
+  // reach were tried and all taken (rather than none in reach drawn).
+  bool spawn_one(bool initial, bool* crowded = nullptr);
   void drive(CarState& car, float dt);
   void recycle(CarState& car);
   float obstacle_ahead(const CarState& car, const glm::vec3& pos, const glm::vec3& heading,
@@ -86,6 +91,9 @@ class TrafficSpawner : public engine::Component {
   std::mt19937 rng_;
   bool started_ = false;
   int built_ = 0;
+  long placements_tried_ = 0;
+  int spawn_wait_ = 0;     // steps until the next look for room
+  int spawn_backoff_ = 0;  // steps to wait after the next failed look
 };
 
 }  // namespace traffic

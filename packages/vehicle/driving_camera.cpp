@@ -2,48 +2,41 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "engine/core/runtime.hpp"
 #include "engine/core/scene.hpp"
-#include "engine/physics/bullet_access.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/physics/shape_cast.hpp"
 
 namespace vehicle {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
-// The point on the way from `pivot` to `spot` just short of the first static
-// solid (a building, a wall), or `spot` when nothing is in the way.
-glm::vec3 clear_of_walls(engine::PhysicsWorld& world, const glm::vec3& pivot, const glm::vec3& spot,
-                         float margin) {
-  using engine::physics_detail::Kind;
-  const glm::vec3 ray = spot - pivot;
-  const float len = glm::length(ray);
-  if (len < 1e-3f) return spot;
-  const std::function<bool(const btCollisionObject&)> solid = [](const btCollisionObject& o) {
-    if (!o.hasContactResponse() || !o.isStaticObject()) return false;
-    // Posts, lamps and signs flick past: jumping in for them would jar.
-    btVector3 lo, hi;
-    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-    if (std::max(hi.x() - lo.x(), hi.z() - lo.z()) < 3.0f) return false;
-    const auto* p = engine::physics_detail::proxy_of(&o);
-    return !p || p->kind == Kind::Static || p->kind == Kind::Level;
-  };
-  engine::physics_detail::RayHit hit;
-  if (!engine::physics_detail::ray_test(engine::physics_detail::bullet_world(world),
-                                        engine::physics_detail::to_bt(pivot),
-                                        engine::physics_detail::to_bt(spot), solid, hit))
-    return spot;
-  const float keep = std::max(0.0f, float(hit.fraction) * len - margin);
-  return pivot + ray * (keep / len);
-}
-
 float wrap(float a) {
   while (a > kPi) a -= 2 * kPi;
   while (a < -kPi) a += 2 * kPi;
   return a;
+}
+
+// What blocks the view: anything solid, and the sight layer's markers.
+engine::CastFilter sight_filter(const engine::GameObject& target) {
+  engine::CastFilter f;
+  f.hit_triggers = true;
+  f.ignore = &target;
+  f.accept = [](const engine::CastCandidate& c) {
+    if (c.kind == engine::BodyKind::Trigger) return c.layer == kSightLayer;
+    return c.solid;
+  };
+  return f;
+}
+
+// Free length of the sweep from `pivot` toward `spot` for a sphere of `radius`.
+float free_length(engine::PhysicsWorld& world, const engine::CastFilter& filter,
+                  const glm::vec3& pivot, const glm::vec3& spot, float radius) {
+  const float len = glm::length(spot - pivot);
+  const auto hit = engine::cast_sphere(world, pivot, spot, radius, filter);
+  return hit ? hit->distance : len;
 }
 }  // namespace
 
@@ -54,7 +47,8 @@ void DrivingCamera::LateUpdate() {
   const glm::vec3 f = t->forward();
   const float target_yaw = (f.x * f.x + f.z * f.z) > 1e-8f ? std::atan2(f.x, f.z) : yaw_;
   const float dt = float(engine::delta_time());
-  if (snap_ || t != last_target_) {
+  const bool jump = snap_ || t != last_target_;
+  if (jump) {
     yaw_ = target_yaw;
   } else {
     // Frame-rate independent easing toward the target's heading.
@@ -64,21 +58,64 @@ void DrivingCamera::LateUpdate() {
   const glm::vec3 base = t->position();
   const glm::vec3 spot = base - heading * distance + glm::vec3(0, height, 0);
   const glm::vec3 aim = base + heading * look_ahead + glm::vec3(0, look_height, 0);
-  if (snap_ || t != last_target_) {
-    cam.set_position(spot);
+  const glm::vec3 pivot = base + glm::vec3(0, look_height, 0);
+  if (jump) {
+    follow_ = spot;
+    pull_ = 0.0f;
   } else {
-    const glm::vec3 now = cam.position();
-    cam.set_position(now + (spot - now) * (1.0f - std::exp(-follow_rate * dt)));
-  }
-  if (keep_clear_of_walls) {
-    if (auto* world = scene().find_service<engine::PhysicsWorld>()) {
-      const glm::vec3 pivot = base + glm::vec3(0, look_height, 0);
-      cam.set_position(clear_of_walls(*world, pivot, cam.position(), wall_margin));
+    if (resume_) {
+      // Back from wherever game code put it (a stop's viewpoint): ease on from there.
+      follow_ = cam.position();
+      pull_ = 0.0f;
     }
+    follow_ += (spot - follow_) * (1.0f - std::exp(-follow_rate * dt));
   }
+
+  glm::vec3 place = follow_;
+  engine::PhysicsWorld* world =
+      keep_line_clear ? scene().find_service<engine::PhysicsWorld>() : nullptr;
+  const float full = glm::length(follow_ - pivot);
+  if (world && full > 1e-3f) {
+    const engine::CastFilter filter = sight_filter(*t);
+    const glm::vec3 dir = (follow_ - pivot) / full;
+    // The narrow sweep: never beyond it. Wider ones see things coming and
+    // ask for part of the pull, more the nearer the line they are, so the
+    // camera is mostly there by the time the narrow one is met.
+    const float hard = free_length(*world, filter, pivot, follow_, clearance);
+    float want = full - hard;
+    // Within the inner ring the whole pull, so that the camera is in front by
+    // the time a thing crossing the line at town speed reaches it.
+    struct Ring {
+      float reach, share;  // reach 0..1 from the inner ring to `anticipation`
+    };
+    constexpr Ring kRings[] = {{0.0f, 1.0f}, {0.5f, 0.55f}, {1.0f, 0.2f}};
+    const float inner = clearance + 1.0f;
+    for (const Ring& ring : kRings) {
+      const float r = inner + std::max(0.0f, anticipation - inner) * ring.reach;
+      want = std::max(want, ring.share * (full - free_length(*world, filter, pivot, follow_, r)));
+    }
+    const float most = std::max(0.0f, full - min_distance);
+    want = std::min(most, want);
+    if (jump) {
+      pull_ = want;
+    } else {
+      const float rate = want > pull_ ? pull_in_rate : ease_out_rate;
+      pull_ += (want - pull_) * (1.0f - std::exp(-rate * dt));
+    }
+    pull_ = std::clamp(pull_, std::min(most, full - hard), most);
+    place = pivot + dir * (full - pull_);
+  } else {
+    pull_ = 0.0f;
+  }
+  cam.set_position(place);
   cam.look_at(aim);
   snap_ = false;
+  resume_ = false;
   last_target_ = t;
+}
+
+void make_sight_layer(engine::PhysicsWorld& world) {
+  for (int layer = 0; layer < 32; ++layer) world.set_layer_collision(kSightLayer, layer, false);
 }
 
 }  // namespace vehicle

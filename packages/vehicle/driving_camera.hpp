@@ -1,14 +1,32 @@
 #pragma once
 // The driving camera: follows a target behind and above it, smoothly, in
-// LateUpdate, never from inside a building. Disabled, it leaves its object wherever game code puts
-// it (the stop's viewpoint while parked) and eases back when enabled again. World: y up, +z
-// forward.
+// LateUpdate, and keeps a clear line to it. Disabled, it leaves its object
+// wherever game code puts it (the stop's viewpoint while parked) and eases
+// back when enabled again. World: y up, +z forward.
+//
+// The line of sight: a sphere is swept from the target (at look height) to
+// the follow spot. Solids on the way (buildings, walls, cars, posts, signs;
+// and triggers on kSightLayer, things the camera must not enter but the bus
+// drives through) pull the camera in front of them: wider sweeps see them
+// coming and start the pull early so it glides in; the camera never ends
+// up beyond the narrow sweep's hit, and eases back out once the line is
+// clear. The target and its children never block.
 
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/ref.hpp"
 
+namespace engine {
+class PhysicsWorld;
+}
+
 namespace vehicle {
+
+// Colliders on this layer only block the camera's view: set it up with
+// make_sight_layer() so that nothing moving meets them, and mark them as
+// triggers so that wheels and game queries pass through.
+constexpr int kSightLayer = 30;
+void make_sight_layer(engine::PhysicsWorld& world);
 
 class DrivingCamera : public engine::Component {
  public:
@@ -19,20 +37,26 @@ class DrivingCamera : public engine::Component {
   float look_ahead = 5.0f;   // aim point ahead of the target
   float follow_rate = 5.0f;  // 1/s: how fast the position catches up
   float turn_rate = 3.0f;    // 1/s: how fast it swings round behind
-  // Walls and buildings between the bus and the camera pull it in, at once,
-  // to just in front of them; it eases back out once the view is clear.
-  bool keep_clear_of_walls = true;
-  float wall_margin = 0.5f;  // kept between the camera and the wall
+  bool keep_line_clear = true;
+  float clearance = 0.35f;     // radius kept clear around the camera
+  float anticipation = 3.5f;   // widest sweep: how early a thing near the line is seen
+  float pull_in_rate = 12.0f;  // 1/s toward a nearer obstacle
+  float ease_out_rate = 1.5f;  // 1/s back out once clear
+  float min_distance = 2.0f;   // never closer to the aim point than this
   // Jump straight to the follow spot at the next LateUpdate (also done for a
   // new target).
   void snap() { snap_ = true; }
 
+  void OnEnable() override { resume_ = true; }
   void LateUpdate() override;
 
  private:
   bool snap_ = true;
+  bool resume_ = false;  // enabled again: go on from wherever the object stands
   const engine::GameObject* last_target_ = nullptr;
-  float yaw_ = 0.0f;  // smoothed heading of the target, radians
+  float yaw_ = 0.0f;        // smoothed heading of the target, radians
+  glm::vec3 follow_{0.0f};  // smoothed follow spot, before the line is cleared
+  float pull_ = 0.0f;       // how far the camera stands in from the follow spot
 };
 
 }  // namespace vehicle

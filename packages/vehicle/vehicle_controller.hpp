@@ -1,5 +1,5 @@
 #pragma once
-// Bus driving physics on Bullet's raycast vehicle.
+// Bus driving physics on the engine's raycast vehicle.
 //
 // Put it on the bus object next to a Rigidbody and a collider for the body.
 // `stats` may be changed at any time; the wheels are rebuilt at the next step.
@@ -47,9 +47,15 @@ struct VehicleStats {
   float tyre_grip = 1.8f;          // friction slip
   float roll_influence = 0.08f;    // <1 damps roll in corners
   glm::vec3 center_of_mass{0.0f, 0.75f, 0.0f};
-  float rolling_resistance = 0.015f;  // fraction of weight slowing a coasting bus
-  float air_drag = 3.0f;              // N per (u/s)^2
-  bool all_wheel_drive = false;       // else rear-wheel drive
+  // Off the throttle the bus slows by itself: rolling resistance (a fraction
+  // of its weight) and the engine dragging in gear (a deceleration growing
+  // with speed, (u/s^2) per (u/s)). With the drag below, 50 km/h falls to
+  // about 30 in 10 s on the flat. Under throttle both are already inside the
+  // net engine_force.
+  float rolling_resistance = 0.015f;
+  float engine_braking = 0.035f;
+  float air_drag = 3.0f;         // N per (u/s)^2
+  bool all_wheel_drive = false;  // else rear-wheel drive
 
   bool operator==(const VehicleStats&) const = default;
 };

@@ -11,8 +11,11 @@
 #include "game/bus/bus_controller.hpp"
 #include "game/bus/bus_passanger.hpp"
 #include "game/content/loader.hpp"
+#include "game/mission/game_controller.hpp"
+#include "game/scenes/autoplay.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
+#include "game/scenes/ui_kit.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 #include "soak/monkey.hpp"
@@ -69,11 +72,115 @@ TEST(MonkeySoak, RideAlongKeepsEveryInvariant) {
     EXPECT_EQ(soak::run_ride_along(*session, {0, 1, 2, 3}, 40000, seed, report, counts), 0)
         << report.str();
     EXPECT_GT(counts.monkey.taps, 0) << report.str();
+    EXPECT_EQ(counts.levels_completed, 4) << report.str();
+    EXPECT_EQ(counts.monkey.levels_completed, 4) << report.str();
     completed += counts.levels_completed;
     std::cout << report.str();
   }
-  // Without completed levels this would not have been near a stop.
-  EXPECT_GT(completed, 0);
+  EXPECT_EQ(completed, 8);
+}
+
+// A ride-along that runs short of its levels is a failed soak, saying where
+// it stopped and why; it used to end "every invariant held" with exit 0.
+TEST(MonkeySoak, RideAlongShortOfItsLevelsFails) {
+  auto session = open_session(1);
+  ASSERT_TRUE(session);
+  session->start();
+  std::ostringstream report;
+  soak::RideAlongCounts counts;
+  EXPECT_EQ(soak::run_ride_along(*session, {0, 1}, 2000, 1, report, counts), 1);
+  EXPECT_NE(report.str().find("FAILED, stopped at level 1"), std::string::npos) << report.str();
+  EXPECT_NE(report.str().find("out of frames after 2000"), std::string::npos) << report.str();
+}
+
+// Another hand's taps in the middle of a level do not end the driver's run:
+// a pause is resumed, a level left for the menu or restarted is played again.
+TEST(MonkeySoak, TheDriverFindsItsWayBackFromTapsThatLeaveALevel) {
+  for (const std::vector<std::string>& taps :
+       {std::vector<std::string>{"Pause"}, std::vector<std::string>{"Pause", "Home"},
+        std::vector<std::string>{"Pause", "Restart"}}) {
+    SCOPED_TRACE(taps.back());
+    auto session = open_session(3);
+    ASSERT_TRUE(session);
+    session->start();
+    engine::Runtime& rt = session->runtime();
+    scenes::AutoplayOptions o;
+    o.levels = {0, 1};
+    scenes::Autoplay driver(*session, o);
+    long frames = 0, since_start = -1;
+    std::size_t next_tap = 0;
+    while (driver.step() && frames < 60000) {
+      ++frames;
+      // Thirty seconds into level 2, the taps, in one frame as a quick hand.
+      if (rt.active_scene_name() == scenes::kGameplayScene &&
+          GameManager::Instance().mission_no == 1 && since_start < 0)
+        since_start = frames;
+      if (since_start >= 0 && frames == since_start + 1800)
+        for (; next_tap < taps.size(); ++next_tap) rt.input().tap(taps[next_tap]);
+    }
+    EXPECT_EQ(next_tap, taps.size());
+    EXPECT_TRUE(driver.result().all_completed(2)) << driver.result().failure;
+    EXPECT_EQ(driver.result().levels_left, taps.size() > 1 ? 1 : 0);
+  }
+}
+
+// Liveness, on traps made by hand in a running game: the bus cannot be
+// driven and nothing a player can see leads on.
+TEST(MonkeyInvariants, LivenessCatchesATrappedPlayer) {
+  struct Case {
+    const char* what;
+    std::function<void(engine::Runtime&)> trap;
+    const char* says;
+  } cases[] = {
+      {"a dry tank and controls that lead nowhere",
+       [](engine::Runtime& rt) {
+         rt.scene()->find_component<GameController>(true)->fuel = 0.0f;
+         for (engine::Button* b : rt.scene()->find_components<engine::Button>(true))
+           b->on_click = [] {};
+       },
+       "could not be driven"},
+      {"a pause under a blackout drawn over everything",
+       [](engine::Runtime& rt) {
+         rt.input().tap("Pause");
+         rt.step(1.0 / 60.0);
+         auto& top = scenes::ui::canvas(*rt.scene(), "HandMadeBlackout", 1000);
+         // Lets taps through, as a blackout may: still nothing can be seen.
+         scenes::ui::image(scenes::ui::full(*rt.scene(), top, "Black"), scenes::ui::kBlack)
+             .raycast_target = false;
+       },
+       "the game is paused, time scale 0.0001 and visible controls: none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto session = open_session(4);
+    ASSERT_TRUE(session);
+    engine::Runtime& rt = session->runtime();
+    rt.load_scene_now(scenes::kGameplayScene);
+    for (int i = 0; i < 30; ++i) rt.step(1.0 / 60.0);
+    soak::Liveness liveness;
+    ASSERT_EQ(liveness.check(rt), "");
+    c.trap(rt);
+    soak::MonkeyCounts counts;
+    soak::MonkeyHand::Habits habits;
+    habits.scene_jump = 0.0;  // a player has no such way out
+    soak::MonkeyHand monkey(rt, 4, habits, counts);
+    std::string trapped;
+    long frames = 0;
+    while (trapped.empty() && frames < long((soak::kTrapSeconds + 5.0) * 60.0)) {
+      monkey.act();
+      rt.step(1.0 / 60.0);
+      ++frames;
+      trapped = liveness.check(rt);
+    }
+    EXPECT_NE(trapped, "") << "not caught in " << frames << " frames";
+    EXPECT_GT(frames, long((soak::kTrapSeconds - 1.0) * 60.0));
+    const std::string says = c.says;
+    for (std::size_t from = 0, to; from < says.size(); from = to + 5) {
+      to = says.find(" and ", from);
+      if (to == std::string::npos) to = says.size();
+      EXPECT_NE(trapped.find(says.substr(from, to - from)), std::string::npos) << trapped;
+    }
+  }
 }
 
 TEST(MonkeySoak, SameSeedSamePlay) {

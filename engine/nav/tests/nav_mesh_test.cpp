@@ -1,7 +1,16 @@
+#include <DetourNavMesh.h>
+
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -11,6 +20,7 @@
 #include "engine/core/runtime.hpp"
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
+#include "engine/nav/nav_tile.hpp"
 
 namespace {
 
@@ -246,20 +256,151 @@ TEST(NavCache, TilesComeBackFromTheCacheAndGiveTheSamePath) {
   EXPECT_EQ(a->corners, b->corners);
   EXPECT_GT(a->length, 30.0f);
 
-  // A damaged cache file is rebuilt, never trusted.
-  for (auto& f : std::filesystem::directory_iterator(dir)) {
-    std::FILE* out = std::fopen(f.path().c_str(), "r+b");
-    ASSERT_NE(out, nullptr);
-    std::fseek(out, 20, SEEK_SET);
-    std::fputs("garbage garbage garbage", out);
-    std::fclose(out);
-  }
-  engine::NavBakeStats third;
-  const auto c = plan(third);
-  ASSERT_TRUE(c);
-  EXPECT_EQ(third.tiles_baked, first.tiles_baked);
-  EXPECT_EQ(c->corners, a->corners);
   std::filesystem::remove_all(dir);
+}
+
+// The yard's tiles as the cache holds them, after one bake.
+struct CachedYard {
+  std::string dir;
+  engine::NavBakeStats stats;
+  std::optional<engine::NavPath> path;
+  std::vector<std::string> log;
+};
+
+CachedYard plan_yard(const std::string& dir) {
+  CachedYard y;
+  y.dir = dir;
+  engine::Runtime rt;
+  rt.log().set_echo(false);
+  rt.register_scene("Yard", [](Scene&) {});
+  Scene& s = rt.load_scene_now("Yard");
+  auto& nav = s.service<NavMeshWorld>();
+  nav.set_cache_directory(dir);
+  build_yard(nav);
+  y.path = nav.find_path({0, 0, -10}, {0, 0, 10});
+  y.stats = nav.stats();
+  y.log = rt.log().lines();
+  return y;
+}
+
+std::vector<unsigned char> slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spill(const std::filesystem::path& p, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The tile inside a cache file, edited and sealed with a fresh checksum: what
+// the checksum cannot catch, the tile's own checks must.
+std::vector<unsigned char> reseal(std::vector<unsigned char> file,
+                                  const std::function<void(std::vector<unsigned char>&)>& edit) {
+  std::vector<unsigned char> tile(file.begin() + engine::nav_tile::kHeaderBytes, file.end());
+  edit(tile);
+  return engine::nav_tile::encode(tile.data(), tile.size());
+}
+
+void set_header_int(std::vector<unsigned char>& tile, std::size_t offset, int value) {
+  std::memcpy(tile.data() + offset, &value, sizeof(value));
+}
+
+// A damaged cache used to crash dtNavMesh::addTile at every start. Every kind
+// of damage is now refused with one log line, the tile rebuilt and the cache
+// mended, so the start after it reads every tile back again.
+TEST(NavCache, ADamagedTileIsRebuiltWithOneLogLineAndTheCacheMended) {
+  struct Damage {
+    const char* what;
+    std::function<std::vector<unsigned char>(std::vector<unsigned char>)> apply;
+    const char* says;
+  } damages[] = {
+      {"a flipped bit",
+       [](auto f) {
+         f[f.size() / 2] ^= 0x10;
+         return f;
+       },
+       "checksum"},
+      {"cut short", [](auto f) { return std::vector<unsigned char>(f.begin(), f.end() - 7); },
+       "size"},
+      {"empty", [](auto) { return std::vector<unsigned char>(); }, "shorter than its header"},
+      {"a tile file of the first format",
+       [](auto f) {
+         f[4] = 1;
+         return f;
+       },
+       "version"},
+      {"an edited polygon count, checksum recomputed",
+       [](auto f) {
+         return reseal(f,
+                       [](auto& t) { set_header_int(t, offsetof(dtMeshHeader, polyCount), 5000); });
+       },
+       "do not add up"},
+      {"an edited vertex count, checksum recomputed",
+       [](auto f) {
+         return reseal(f, [](auto& t) { set_header_int(t, offsetof(dtMeshHeader, vertCount), 3); });
+       },
+       "do not add up"},
+      {"an edited link count, checksum recomputed",
+       [](auto f) {
+         return reseal(f,
+                       [](auto& t) { set_header_int(t, offsetof(dtMeshHeader, maxLinkCount), 0); });
+       },
+       "no room for links"},
+      {"a polygon corner beyond the vertices, checksum recomputed",
+       [](auto f) {
+         return reseal(f, [](auto& t) {
+           const std::size_t first = (sizeof(dtMeshHeader) + 3) / 4 * 4;
+           int verts = 0;
+           std::memcpy(&verts, t.data() + offsetof(dtMeshHeader, vertCount), sizeof(int));
+           const std::size_t poly = first + (12 * std::size_t(verts) + 3) / 4 * 4;
+           const unsigned short far = 60000;
+           std::memcpy(t.data() + poly + offsetof(dtPoly, verts), &far, sizeof(far));
+         });
+       },
+       "corner beyond"},
+  };
+  const CachedYard first = plan_yard(temp_dir("damage"));
+  ASSERT_TRUE(first.path);
+  ASSERT_GT(first.stats.tiles_baked, 0);
+  std::vector<std::filesystem::path> files;
+  for (auto& f : std::filesystem::directory_iterator(first.dir)) files.push_back(f.path());
+  ASSERT_EQ(int(files.size()), first.stats.tiles_baked);
+  std::vector<std::vector<unsigned char>> sound;
+  for (const auto& f : files) sound.push_back(slurp(f));
+
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    for (std::size_t k = 0; k < files.size(); ++k) spill(files[k], d.apply(sound[k]));
+    const CachedYard again = plan_yard(first.dir);
+    ASSERT_TRUE(again.path);
+    EXPECT_EQ(again.path->corners, first.path->corners);
+    EXPECT_EQ(again.stats.tiles_baked, first.stats.tiles_baked);
+    EXPECT_EQ(again.stats.tiles_from_cache, 0);
+    int lines = 0;
+    for (const std::string& l : again.log)
+      if (l.find("navmesh: cached tile") != std::string::npos) {
+        ++lines;
+        EXPECT_NE(l.find(d.says), std::string::npos) << l;
+        EXPECT_NE(l.find("rebuilding it"), std::string::npos) << l;
+      }
+    EXPECT_EQ(lines, int(files.size()));
+    const CachedYard mended = plan_yard(first.dir);
+    EXPECT_EQ(mended.stats.tiles_baked, 0);
+    EXPECT_EQ(mended.stats.tiles_from_cache, first.stats.tiles_baked);
+    EXPECT_TRUE(mended.log.empty()) << mended.log.front();
+  }
+
+  // A directory standing where a tile belongs is left alone, and the tile
+  // built without the cache.
+  std::filesystem::remove(files.front());
+  std::filesystem::create_directory(files.front());
+  const CachedYard blocked = plan_yard(first.dir);
+  ASSERT_TRUE(blocked.path);
+  EXPECT_EQ(blocked.path->corners, first.path->corners);
+  ASSERT_EQ(blocked.log.size(), 1u);
+  EXPECT_NE(blocked.log.front().find("not a regular file"), std::string::npos);
+  std::filesystem::remove_all(first.dir);
 }
 
 TEST(NavCache, NewGeometryRebakesTheTilesItTouches) {

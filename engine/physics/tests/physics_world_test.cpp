@@ -272,6 +272,81 @@ TEST_F(PhysicsTest, ABodyWithoutCollisionResponseIsHitButPushesNothing) {
   EXPECT_GT(box.position().z, 3.5f);                                       // went through
 }
 
+// A pedestrian as the game makes one: kinematic, felt but not pushing.
+GameObject& walker(Scene& scene, const std::string& name, glm::vec3 pos) {
+  auto guard = scene.building();
+  GameObject& w = scene.create(name);
+  w.set_position(pos);
+  auto& cap = w.add_component<CapsuleCollider>();
+  cap.radius = 0.35f;
+  cap.height = 1.8f;
+  cap.center = {0, 0.9f, 0};
+  auto& rb = w.add_component<Rigidbody>();
+  rb.is_kinematic = true;
+  rb.collision_response = false;
+  rb.use_gravity = false;
+  w.add_component<Recorder>();
+  return w;
+}
+
+TEST_F(PhysicsTest, AWalkerIsFoundWhereverItGoesAndMeetsTriggersAndMoversButNotOtherWalkers) {
+  PhysicsWorld& world = scene->service<PhysicsWorld>();
+  // A crowd shoulder to shoulder, across several metres either side of zero.
+  std::vector<GameObject*> crowd;
+  for (int i = 0; i < 60; ++i)
+    crowd.push_back(&walker(*scene, "Crowd" + std::to_string(i),
+                            {-20.0f + float(i) * 0.6f, 0, -8.0f + float(i % 4) * 0.5f}));
+  GameObject& zone = trigger_zone("Zone", {30, 1, 0}, {2, 2, 2});
+  GameObject& box = mover("Box", {40, 0.5f, 0}, Shape::Box);  // asleep before the walker comes
+  GameObject& w = walker(*scene, "Walker", {20, 0, 0});
+  steps(1);
+  auto seen = world.raycast({20, 1, -5}, {0, 0, 1}, 10.0f);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->object, &w);
+  for (int i = 1; i <= 480; ++i) {
+    w.set_position({20.0f + float(i) * 0.05f, 0, 0});  // 3 m/s, through the zone and the box
+    steps(1);
+  }
+  EXPECT_EQ(rec(zone).events, (std::vector<std::string>{"enter Walker", "exit Walker"}));
+  EXPECT_EQ(rec(box).events, std::vector<std::string>{"hit Walker"});
+  EXPECT_EQ(rec(w).events, (std::vector<std::string>{"enter Zone", "exit Zone", "hit Box"}));
+  EXPECT_NEAR(box.position().x, 40.0f, 1e-3f);  // passed through, not pushed
+  for (GameObject* c : crowd) EXPECT_TRUE(rec(*c).events.empty()) << c->name();
+  // Queries find it where it is now, not where it was.
+  seen = world.raycast({20, 1, -5}, {0, 0, 1}, 10.0f);
+  EXPECT_TRUE(!seen || seen->object != &w);
+  seen = world.raycast({44, 1, -5}, {0, 0, 1}, 10.0f);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->object, &w);
+  std::vector<GameObject*> found;
+  world.for_each_body_in_aabb({43, 0, -1}, {45, 2, 1},
+                              [&](const engine::BodyInfo& b) { found.push_back(b.object); });
+  EXPECT_EQ(found, std::vector<GameObject*>{&w});
+  found.clear();
+  world.for_each_body_in_aabb({-21, 0, -9}, {-19, 2, -7},
+                              [&](const engine::BodyInfo& b) { found.push_back(b.object); });
+  EXPECT_FALSE(found.empty());
+  for (GameObject* o : found) EXPECT_EQ(o->name().rfind("Crowd", 0), 0u) << o->name();
+}
+
+TEST_F(PhysicsTest, AWalkerMadeDynamicFallsOntoTheGroundAndStopsWhenMadeKinematicAgain) {
+  scene->service<PhysicsWorld>().add_static_box({0, -0.5f, 0}, {20, 0.5f, 20});
+  GameObject& w = walker(*scene, "Walker", {0, 2, 0});
+  steps(30);
+  EXPECT_FLOAT_EQ(w.position().y, 2.0f);
+  auto& rb = *w.get_component<Rigidbody>();
+  rb.is_kinematic = false;
+  rb.collision_response = true;
+  rb.use_gravity = true;
+  rb.freeze_rotation(true, true, true);
+  steps(120);
+  EXPECT_NEAR(w.position().y, 0.0f, 0.06f);  // standing on the ground, not through it
+  rb.is_kinematic = true;
+  w.set_position({0, 3, 0});
+  steps(30);
+  EXPECT_FLOAT_EQ(w.position().y, 3.0f);
+}
+
 TEST_F(PhysicsTest, RaycastFindsTheNearestThingAndSkipsTriggersAndIgnoredObjects) {
   PhysicsWorld& world = scene->service<PhysicsWorld>();
   trigger_zone("Zone", {0, 0, 3}, {2, 2, 2});

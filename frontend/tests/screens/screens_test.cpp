@@ -180,6 +180,13 @@ TEST_F(Screens, LargeMapFitsTheWholeCityToItsFrame) {
     const glm::vec3 street = s.mean(x, 382, x + 20, 394);
     EXPECT_LT(street.g - street.r, 30.0f) << "grass instead of street at x " << x;
   }
+  // The player's yellow arrow is where level 2 starts (east of the middle,
+  // on the cross street), not at the frame's centre; the route's blue line
+  // runs from it.
+  const glm::vec3 arrow{255, 230, 51};
+  EXPECT_LT(s.share_near(630, 350, 650, 370, arrow, 60.0f), 0.02f) << "an arrow left at the centre";
+  EXPECT_GT(s.share_near(770, 390, 794, 408, arrow, 60.0f), 0.06f) << "no arrow at the bus";
+  EXPECT_GT(s.share_near(800, 392, 880, 404, {51, 191, 255}, 70.0f), 0.2f) << "no route line";
 }
 
 TEST_F(Screens, ParkedStopAndMissionComplete) {

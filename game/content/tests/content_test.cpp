@@ -1,6 +1,11 @@
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -209,6 +214,21 @@ const BadCase kBadCases[] = {
     {"walker of an unknown kind",
      [](auto& m) { edit(m, "city.json", [](json& j) { j["walkers"][0]["tag"] = "Pedestrian"; }); },
      "city.json: /walkers/0/tag: must be \"Pedestrain\" or \"FemalePedestrain\""},
+    {"too many walkers in the city",
+     [](auto& m) {
+       edit(m, "city.json", [](json& j) {
+         while (j["walkers"].size() < 161) j["walkers"].push_back(j["walkers"][0]);
+       });
+     },
+     "city.json: /walkers: 161 walkers, at most 160 walk in one scene"},
+    {"too many walkers with the city's",
+     [](auto& m) {
+       edit(m, "levels/level15.json", [](json& j) {
+         while (j["walkers"].size() < 151) j["walkers"].push_back(j["walkers"][0]);
+       });
+     },
+     "levels/level15.json: /walkers: 151 walkers here and 10 in the city make 161, at most 160 "
+     "walk in one scene"},
     {"starter bus with a price",
      [](auto& m) { edit(m, "buses.json", [](json& j) { j["buses"][0]["price"] = 100; }); },
      "buses.json: /buses/0/price: the starter bus must be free"},
@@ -321,3 +341,102 @@ TEST(RoadGraph, ConnectivityNeedsEveryNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped content copied to a scratch directory of the test's own.
+std::filesystem::path scratch_content(const char* name) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("kerbside-content-" + std::string(name) + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(shipped_dir(), dir, fs::copy_options::recursive);
+  return dir;
+}
+
+// Whether the text is valid UTF-8 without control characters.
+bool clean_text(const std::string& s) {
+  return content::printable(s) == s;
+}
+
+}  // namespace
+
+// A content file that is not a small regular file used to hang the loader (a
+// FIFO), eat memory without end (/dev/zero) or pass for malformed JSON (a
+// directory). Each is now refused before it is read, and named for what it is.
+TEST(ContentFiles, OnlySmallRegularFilesAreRead) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> put;
+    const char* says;
+  } cases[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "is a FIFO, not a regular file"},
+      {"dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a device, not a regular file"},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); },
+       "is a directory, not a file"},
+      {"too_large",
+       [](const fs::path& p) {
+         { std::ofstream(p) << "{}"; }
+         fs::resize_file(p, content::kMaxContentFileBytes + 1);
+       },
+       "is 4194305 bytes, more than the 4 MB a content file may be"},
+      {"missing", [](const fs::path&) {}, "file not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = scratch_content(c.what);
+    fs::remove(dir / "city.json");
+    c.put(dir / "city.json");
+    const auto r = content::load_content_dir(dir);
+    ASSERT_EQ(r.errors.size(), 1u) << all_errors(r.errors);
+    EXPECT_EQ(r.errors[0].text(), std::string("city.json: ") + c.says);
+    fs::remove_all(dir);
+  }
+  // Right at the limit is still read (and here refused only for its JSON).
+  const fs::path dir = scratch_content("at_limit");
+  {
+    std::ofstream out(dir / "city.json", std::ios::trunc);
+    out << std::string(content::kMaxContentFileBytes - 2, ' ') << "{}";
+  }
+  const auto r = content::load_content_dir(dir);
+  ASSERT_FALSE(r.ok());
+  EXPECT_THAT(all_errors(r.errors), testing::Not(HasSubstr("content file may be")));
+  EXPECT_THAT(all_errors(r.errors), HasSubstr("city.json: missing field"));
+  fs::remove_all(dir);
+}
+
+// Broken UTF-8 and control characters from a content file used to be echoed
+// raw in the error, onto the player's terminal.
+TEST(ContentErrors, QuoteBrokenBytesEscaped) {
+  struct Case {
+    const char* what;
+    std::string file, text;
+    const char* escaped;
+  } cases[] = {
+      {"invalid UTF-8 in a string", "city.json", "{\"name\": \"Bad\xff\xfe bus\"}",
+       R"('"Bad\xff')"},
+      {"an escape sequence in a key", content::level_file(2),
+       "{\"\\u001b[2Jtitle\": 1, \"title\": \"x\"}", "\\x1b[2Jtitle"},
+      {"a truncated sequence at the end", "buses.json", "{\"buses\": \"\xe2\x82", "\\xe2\\x82"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto files = shipped_files();
+    files.files[c.file] = c.text;
+    const auto errors = content::load_content(files).errors;
+    EXPECT_THAT(all_errors(errors), HasSubstr(c.escaped));
+    for (const auto& e : errors) EXPECT_TRUE(clean_text(e.text())) << e.text();
+  }
+  // Valid text passes as it is; each kind of invalid byte is escaped.
+  EXPECT_EQ(content::printable("Gr\xc3\xb6\xc3\x9f"
+                               "e \xe2\x9c\x93 \xf0\x9f\x9a\x8c"),
+            "Gr\xc3\xb6\xc3\x9f"
+            "e \xe2\x9c\x93 \xf0\x9f\x9a\x8c");
+  EXPECT_EQ(content::printable("\xc0\x80"), "\\xc0\\x80");                    // overlong
+  EXPECT_EQ(content::printable("\xed\xa0\x80"), "\\xed\\xa0\\x80");           // a surrogate
+  EXPECT_EQ(content::printable("\xf4\x90\x80\x80"), "\\xf4\\x90\\x80\\x80");  // past U+10FFFF
+  EXPECT_EQ(content::printable("a\tb\x7f"), "a\\x09b\\x7f");
+}

@@ -299,6 +299,38 @@ TEST_F(Scenes, APauseDuringTheParkingBlackoutWaitsForTheCutToEnd) {
   }
 }
 
+// The full map shows the bus where it is and holds the drive while a player
+// reads it; the back key closes it without opening the pause dialog.
+TEST_F(Scenes, TheLargeMapFollowsTheBusAndPausesTheDrive) {
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  tap("ObjectiveOk");
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>(true);
+  ASSERT_TRUE(gc && gc->bus);
+  GameObject* big = find("LargeMap");
+  ASSERT_NE(big, nullptr);
+  ASSERT_TRUE(tap("MapButton"));
+  frames(1);
+  EXPECT_TRUE(big->active_self());
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 0.0001);
+  auto* map = big->get_component<minimap::MapCanvasController>();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->player_transform.get(), gc->bus.get()) << "the arrow is drawn at the bus";
+  rt().input().press_back();
+  frames(1);
+  EXPECT_FALSE(big->active_self());
+  EXPECT_FALSE(find("PauseDialog")->active_self());
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  ASSERT_TRUE(tap("MapButton"));
+  frames(1);
+  ASSERT_TRUE(tap("CloseMap"));
+  frames(1);
+  EXPECT_FALSE(big->active_self());
+  EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+}
+
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
   load(scenes::kGameplayScene);
   auto* gc = rt().scene()->find_component<GameController>(true);

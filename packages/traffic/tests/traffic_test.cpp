@@ -199,4 +199,30 @@ TEST_F(TrafficTest, CarsBrakeForABusStandingInTheLane) {
   EXPECT_EQ(bus->get_component<HitCounter>()->hits, 0);
 }
 
+// A short dead-end street holds fewer cars than the ten wanted.
+TEST_F(TrafficTest, OnAFullRoadTheSpawnerBacksOffAndStillFillsAFreedPlace) {
+  auto roads = std::make_shared<RoadGraph>();
+  roads->add_lane(roads->add_node({0, 0, 0}), roads->add_node({0, 0, 70}));
+  TrafficSpawner& t = spawner(roads, {-30, 0, 35}, 10);
+  t.min_spawn_distance = 0;
+  t.despawn_radius = 1000;
+  run(20.0);
+  const int full = t.live_cars();
+  ASSERT_GE(full, 3);
+  ASSERT_LT(full, 10);
+  const long before = t.placements_tried();
+  run(10.0);
+  EXPECT_EQ(t.live_cars(), full);
+  // Twelve places a step would be 7200; a full road is looked at now and then.
+  EXPECT_LT(t.placements_tried() - before, 600);
+
+  // The last car of the queue leaves: its place is taken within a second.
+  const traffic::CarState* last = &t.cars().front();
+  for (const auto& car : t.cars())
+    if (car.object->position().z < last->object->position().z) last = &car;
+  engine::destroy(*last->object);
+  run(1.0);
+  EXPECT_EQ(t.live_cars(), full);
+}
+
 }  // namespace

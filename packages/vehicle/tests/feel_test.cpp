@@ -167,6 +167,40 @@ TEST_F(BusFeel, BrakesFromFiftyStraightAndShort) {
   }
 }
 
+// Off the throttle at town speed a bus in gear slows by itself, about
+// 0.5 m/s^2 (rolling resistance and the engine dragging), and rolls to a
+// standstill without creeping back: a light touch, nothing like the brake.
+TEST_F(BusFeel, CoastsDownFromFiftyInGear) {
+  for (const BusRow& row : buses) {
+    SCOPED_TRACE(row.name);
+    Drive d(row);
+    d.settle();
+    d.reach(kFifty);
+    const float v0 = d.car().forward_speed();
+    const float yaw0 = d.yaw();
+    d.hold({}, 1.0);
+    const float first_second = v0 - d.car().forward_speed();
+    EXPECT_GT(first_second, 0.45f);  // m/s lost in the first second
+    EXPECT_LT(first_second, 0.9f);
+    d.hold({}, 9.0);
+    const float after_ten = d.car().forward_speed() * 3.6f;
+    EXPECT_GT(after_ten, 27.0f);
+    EXPECT_LT(after_ten, 33.0f);
+    EXPECT_LT(std::abs(wrapped(d.yaw() - yaw0)) * kRad, 1.0f);
+    float slowest = 1e9f;
+    const double stopped = d.hold({}, 60.0, [&] {
+      slowest = std::min(slowest, d.car().forward_speed());
+      return d.car().forward_speed() < 0.05f;
+    });
+    EXPECT_LT(stopped, 40.0);
+    d.hold({}, 3.0, [&] {
+      slowest = std::min(slowest, d.car().forward_speed());
+      return false;
+    });
+    EXPECT_GT(slowest, -0.05f);
+  }
+}
+
 // Full lock held at a steady speed: the circle it draws, whether it stays on
 // its wheels and on its line, and how fast the wheel centres once let go.
 TEST_F(BusFeel, FullLockTurnsAJunctionAndLettingGoCentres) {

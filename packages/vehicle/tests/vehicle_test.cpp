@@ -7,6 +7,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/physics/shape_cast.hpp"
 #include "packages/vehicle/controls.hpp"
 #include "packages/vehicle/driving_camera.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
@@ -288,46 +289,154 @@ TEST(DrivingCamera, FollowsBehindTheTargetAndStaysPutWhenDisabled) {
   EXPECT_NE(rig.position(), glm::vec3(7, 8, 9));
 }
 
-// A building behind the bus pulls the camera in front of it at once; a lamp
-// post does not, and the camera eases back out once the building is gone.
-TEST(DrivingCamera, StaysOutOfBuildingsButNotOutOfLampPosts) {
+// Something put down between the bus and its follow spot, 8 m behind it:
+// solids (a building, a pole, a car) and the camera's own sight markers pull
+// the camera in front of them at once (it is never behind them); a stop zone
+// and a walker the bus passes through do not; once the thing is gone the
+// camera eases back out.
+TEST(DrivingCamera, KeepsAClearLineToTheBusPastWhatStandsInTheWay) {
+  enum class Kind { Building, Pole, Car, SightMarker, Zone, Walker };
   struct Case {
     const char* name;
-    glm::vec3 half_size;
+    Kind kind;
     bool pulls_in;
   };
-  const Case cases[] = {{"building", {10, 6, 2}, true}, {"lamp post", {0.15f, 4, 0.15f}, false}};
+  const Case cases[] = {{"building", Kind::Building, true}, {"pole", Kind::Pole, true},
+                        {"traffic car", Kind::Car, true},   {"sign", Kind::SightMarker, true},
+                        {"stop zone", Kind::Zone, false},   {"walker", Kind::Walker, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::Runtime rt;
-    rt.register_scene("Cam", [](Scene&) {});
+    rt.register_scene("Cam", [](Scene& s) {
+      engine::StaticOptions road;
+      road.layer = engine::kGroundLayer;
+      s.service<engine::PhysicsWorld>().add_static_box({0, -0.5f, 0}, {100, 0.5f, 100},
+                                                       glm::quat(1, 0, 0, 0), road);
+      vehicle::make_sight_layer(s.service<engine::PhysicsWorld>());
+    });
     Scene& s = rt.load_scene_now("Cam");
     GameObject* target;
     vehicle::DrivingCamera* cam;
     {
       auto guard = s.building();
       target = &s.create("Bus");
+      auto& body = target->add_component<engine::BoxCollider>();
+      body.size = {2.5f, 2.5f, 11.0f};
+      body.center = {0, 1.75f, 0};
       cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
       cam->target = target;
     }
-    // Straddles the line from the bus to its follow spot, 8 m behind.
-    const glm::vec3 at{0, c.half_size.y, -8.0f};
-    auto& world = s.service<engine::PhysicsWorld>();
-    const int id = world.add_static_box(at, c.half_size, glm::quat(1, 0, 0, 0));
     rt.step(1.0 / 60.0);
-    const float z = cam->game_object().position().z;
-    if (c.pulls_in) {
-      EXPECT_GT(z, at.z + c.half_size.z);  // on the bus's side of the wall
-      EXPECT_LT(z, 0.0f);                  // still behind the bus
-      world.remove_static(id);
-      rt.step(1.0 / 60.0);
-      const float eased = cam->game_object().position().z;
-      EXPECT_LT(eased, z);               // on its way back out...
-      EXPECT_GT(eased, -cam->distance);  // ...not in one jump
-    } else {
-      EXPECT_NEAR(z, -cam->distance, 1e-3f);
+    GameObject& rig = cam->game_object();
+    const glm::vec3 open = rig.position();
+    EXPECT_NEAR(open.z, -cam->distance, 1e-3f);
+
+    // Straddling the line from the bus to its camera, 8 m behind the bus.
+    GameObject* thing = nullptr;
+    int box = 0;
+    auto& world = s.service<engine::PhysicsWorld>();
+    {
+      auto guard = s.building();
+      if (c.kind == Kind::Building) {
+        box = world.add_static_box({0, 6, -8}, {10, 6, 2}, glm::quat(1, 0, 0, 0));
+      } else {
+        thing = &s.create(c.name);
+        thing->set_position({0, 0, -8});
+        if (c.kind == Kind::Car || c.kind == Kind::Walker) {
+          auto& rb = thing->add_component<Rigidbody>();
+          rb.use_gravity = false;
+          rb.is_kinematic = c.kind == Kind::Walker;
+          rb.collision_response = c.kind != Kind::Walker;
+        }
+        if (c.kind == Kind::Car || c.kind == Kind::Zone) {
+          auto& b = thing->add_component<engine::BoxCollider>();
+          b.size = c.kind == Kind::Car ? glm::vec3(4.2f, 1.5f, 1.8f) : glm::vec3(4, 4, 4);
+          b.center = c.kind == Kind::Car ? glm::vec3(0, 3.0f, 0) : glm::vec3(0, 2, 0);
+          b.is_trigger = c.kind == Kind::Zone;
+        } else {
+          auto& p = thing->add_component<engine::CapsuleCollider>();
+          p.radius = 0.15f;
+          p.height = 6.0f;
+          p.center = {0, 3, 0};
+          if (c.kind == Kind::SightMarker) {
+            p.is_trigger = true;
+            p.layer = vehicle::kSightLayer;
+          }
+        }
+      }
     }
+    // Where the camera may stand: short of the first thing on the line.
+    engine::CastFilter solid;
+    solid.ignore = target;
+    solid.hit_triggers = c.kind == Kind::SightMarker;
+    auto blocked_from = [&](const glm::vec3& from) {
+      const glm::vec3 pivot = target->position() + glm::vec3(0, cam->look_height, 0);
+      return engine::cast_ray(world, pivot, from, solid);
+    };
+    for (int i = 0; i < 60; ++i) {
+      rt.step(1.0 / 60.0);
+      if (c.pulls_in) {
+        EXPECT_FALSE(blocked_from(rig.position())) << "behind it at frame " << i;
+      }
+    }
+    const float z = rig.position().z;
+    if (!c.pulls_in) {
+      EXPECT_NEAR(z, open.z, 1e-3f);
+      continue;
+    }
+    EXPECT_GT(z, -8.0f + 0.3f);  // on the bus's side of it
+    EXPECT_LT(z, -2.0f);         // still behind the bus
+
+    // Gone: back out, gently.
+    if (box) world.remove_static(box);
+    if (thing) s.destroy(*thing);
+    rt.step(1.0 / 60.0);
+    const float first = rig.position().z;
+    EXPECT_LT(first, z + 1e-4f);
+    EXPECT_GT(first, z - 0.5f);
+    for (int i = 0; i < 300; ++i) rt.step(1.0 / 60.0);
+    EXPECT_NEAR(rig.position().z, open.z, 0.05f);
   }
+}
+
+// A car crossing behind the bus at town speed, right through the line of
+// sight: the camera glides in ahead of it and out again without a jolt.
+TEST(DrivingCamera, GlidesRoundACarCrossingBehindTheBus) {
+  engine::Runtime rt;
+  rt.register_scene("Cam", [](Scene&) {});
+  Scene& s = rt.load_scene_now("Cam");
+  GameObject* target;
+  GameObject* car;
+  vehicle::DrivingCamera* cam;
+  {
+    auto guard = s.building();
+    target = &s.create("Bus");
+    cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
+    cam->target = target;
+    car = &s.create("Car");
+    car->set_position({-20, 3.5f, -9});
+    auto& rb = car->add_component<Rigidbody>();
+    rb.use_gravity = false;
+    auto& b = car->add_component<engine::BoxCollider>();
+    b.size = {4.2f, 1.5f, 1.8f};
+  }
+  rt.step(1.0 / 60.0);
+  car->get_component<Rigidbody>()->set_velocity({10, 0, 0});
+  GameObject& rig = cam->game_object();
+  glm::vec3 last = rig.position();
+  float biggest_step = 0.0f, nearest = 1e9f;
+  for (int i = 0; i < 6 * 60; ++i) {
+    rt.step(1.0 / 60.0);
+    biggest_step = std::max(biggest_step, glm::length(rig.position() - last));
+    last = rig.position();
+    nearest = std::min(nearest, -rig.position().z);
+    // Never inside the car.
+    const glm::vec3 d = glm::abs(rig.position() - car->position());
+    EXPECT_FALSE(d.x < 2.1f && d.y < 0.75f && d.z < 0.9f) << "in the car at frame " << i;
+  }
+  EXPECT_LT(nearest, 8.5f);                             // it did come in front of the car
+  EXPECT_LT(biggest_step, 0.8f);                        // at 60 frames a second: no pop
+  EXPECT_NEAR(rig.position().z, -cam->distance, 0.1f);  // and went back out
 }
 
 TEST(ControlsSettings, IsOneRecordForTheProcess) {
