@@ -14,6 +14,9 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
   engine::Runtime& rt = session.runtime();
   scenes::AutoplayOptions options;
   options.levels = levels;
+  // The monkey's own taps can fail a level ("Give up", a door opened at the
+  // wrong time): the driver plays it again rather than end the soak.
+  options.retries = 3 * static_cast<int>(levels.size());
   scenes::Autoplay driver(session, options);
   driver.unlock_listed_levels();
   // Rare enough that the driver gets on with its levels between taps.
@@ -45,10 +48,11 @@ int run_ride_along(scenes::Session& session, const std::vector<int>& levels, lon
   const scenes::AutoplayResult& r = driver.result();
   for (const auto& l : r.levels)
     if (l.completed) ++counts.levels_completed;
+  counts.levels_left = r.levels_left;
   report << "ride-along: seed " << seed << ", " << counts.frames << " frames, "
          << counts.levels_completed << " of " << levels.size() << " levels completed ("
-         << r.levels_left << " left early by the monkey and played again), " << counts.monkey.taps
-         << " monkey taps, " << counts.monkey.back_presses
+         << r.levels_left << " left early or failed by the monkey and played again), "
+         << counts.monkey.taps << " monkey taps, " << counts.monkey.back_presses
          << " back presses, highest \"LevelLocked\" " << counts.monkey.highest_unlocked;
   if (r.all_completed(levels.size())) {
     report << ": every invariant held\n";

@@ -17,6 +17,8 @@ struct RideAlongCounts {
   MonkeyCounts monkey;
   long frames = 0;
   int levels_completed = 0;
+  // Levels the monkey took the driver away from before they were won.
+  int levels_left = 0;
 };
 
 // Plays `levels` (0-based, rising) from the menu of a started session, for at

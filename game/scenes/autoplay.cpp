@@ -18,6 +18,7 @@
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
 #include "game/verdict/star_row.hpp"
+#include "packages/adservices/screen.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
 namespace scenes {
@@ -99,6 +100,10 @@ struct Autoplay::Impl {
 
   std::size_t next = 0;  // index into options.levels of the level to play next
   bool finished = false;
+  // The level being played was seen completed.
+  bool completion_seen = false;
+  int unlocked_at_start = 0;
+  int retried = 0;  // restarts after failures, over the whole run
   int cooldown = 0;
   const engine::Scene* cached_scene = nullptr;
   int cached_loads = -1;
@@ -135,6 +140,7 @@ struct Autoplay::Impl {
   Ref<GameController> fuel_of;
   float last_fuel = 0.0f;
   double offer_tapped = -1.0;
+  double video_gone_at = -1.0;  // the refill offer up with no video playing, since
   double repair_tapped = -1.0;
   int completions = 0;
   enum class Unblock { None, Creep, Reverse, Push } unblock = Unblock::None;
@@ -160,7 +166,13 @@ struct Autoplay::Impl {
     cached_loads = rt.scenes_loaded();
     // A level left before its end (another hand tapped Restart, Home or Menu)
     // is played again from its start: the way back, not the end of the run.
-    if (playing >= 0) {
+    // The store unlocks the next level at a completion: seen there too when
+    // the frame of the completion was also the frame another hand left it.
+    if (playing >= 0 && (completion_seen || unlocked() > unlocked_at_start)) {
+      // Completed, then taken home or restarted by another hand before the
+      // driver saw the dialog: the level counts, and is not played again.
+      credit_unseen_completion("Menu");
+    } else if (playing >= 0) {
       if (trace) std::fprintf(stderr, "t=%.1f level %d left early\n", now(), playing + 1);
       playing = -1;
       ++result.levels_left;
@@ -232,6 +244,7 @@ struct Autoplay::Impl {
 
   // --- the menu ----------------------------------------------------------------
   int coins() const { return rt.prefs().get_int("UserEarning"); }
+  int unlocked() const { return rt.prefs().get_int(saved_progress::kLevelLocked); }
   bool owned(std::size_t k) const { return k == 0 || rt.prefs().get_int(c.buses[k].name) == 0; }
 
   // The best bus we own, or can buy and still keep money for fuel.
@@ -358,11 +371,22 @@ struct Autoplay::Impl {
 
   void begin_level(int level) {
     playing = level;
+    completion_seen = false;
+    unlocked_at_start = unlocked();
     level_start = now();
     last_clock.clear();
     goal = Goal::None;
     settings_step = false;
     offer_tapped = repair_tapped = -1.0;
+  }
+
+  // A completion another hand moved on from before the driver saw its dialog.
+  void credit_unseen_completion(const char* left_by) {
+    ++completions;
+    end_level(true, "");
+    result.levels.back().left_by = left_by;
+    report(result.levels.back());
+    if (next >= options.levels.size()) finished = true;
   }
 
   void end_level(bool completed, const std::string& failure) {
@@ -482,6 +506,13 @@ struct Autoplay::Impl {
       if (!g->isMissionComplete) begin_level(state.mission_no);
       return;
     }
+    if (state.mission_no != playing) {
+      // Moved on in place before the driver saw the level end (a quick hand
+      // tapped "Next" on the complete dialog): that level was completed.
+      // The next frame takes the new one up, or goes home if it is not wanted.
+      return credit_unseen_completion("Next");
+    }
+    if (g->isMissionComplete) completion_seen = true;
     if (g->isMissionComplete && !(shown(complete_dialog) || shown(tutorial_done))) {
       hold();
       return;  // the completion dialogs are on their way (the advert first, online)
@@ -494,6 +525,11 @@ struct Autoplay::Impl {
       else
         leave_completed("Next", "Menu");
       return;
+    }
+    if (shown(failed_dialog) && retried < options.retries) {
+      ++retried;
+      if (trace) std::fprintf(stderr, "t=%.1f level %d failed: again\n", now(), playing + 1);
+      return tap("Restart");  // the scene reloads: played again from its start
     }
     if (shown(failed_dialog)) {
       const bool wet = g->bus && g->bus->position().y < -0.5f;
@@ -532,6 +568,15 @@ struct Autoplay::Impl {
       offer_tapped = now();
       return tap("WatchAdToRefill");
     }
+    // No video came (none to be had, or it failed): the tank stays dry, and
+    // a player would give up rather than wait for ever.
+    if (shown(refill_dialog) && !adservices::showing()) {
+      if (video_gone_at < 0.0) video_gone_at = now();
+    } else {
+      video_gone_at = -1.0;
+    }
+    if (shown(refill_dialog) && video_gone_at >= 0.0 && now() - video_gone_at > 20.0)
+      return tap("GiveUp");
     if (shown(repair_dialog)) {
       if (repair_tapped < 0.0) {
         repair_tapped = now();

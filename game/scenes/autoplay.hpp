@@ -22,6 +22,10 @@ struct AutoplayOptions {
   // Game seconds one level may take before the driver gives up on it (the
   // level's own clock normally ends it much earlier).
   double max_level_seconds = 1500.0;
+  // A failed level is restarted from its failed dialog up to this many times
+  // before the run stops (another hand may have failed it: "Give up" on a
+  // dry tank, say). 0: the first failure ends the run.
+  int retries = 0;
   std::FILE* progress = nullptr;  // a line per level and a summary; null: silent
 };
 
