@@ -28,6 +28,7 @@
 #include "game/scenes/scene_parts.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/scenes/traffic_setup.hpp"
+#include "game/scenes/verdict_setup.hpp"
 #include "game/scenes/ui_kit.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/driving_camera.hpp"
@@ -519,6 +520,9 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
       c.city.water.empty() ? 0 : static_cast<int>(std::floor(c.city.water.front().surface));
   under.underWaterEnvoirnment = &underwater;
   under.outWaterEnvoirnment = city.sky_dome;
+
+  // What the riders thought of the drive, on the dialogs that close a level.
+  build_ride_verdict(scene, c, gc);
   (void)rt;
 }
 
