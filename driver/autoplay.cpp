@@ -18,6 +18,7 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
+#include "game/verdict/star_row.hpp"
 #include "packages/adservices/screen.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
@@ -36,10 +37,10 @@ std::string progress_line(const LevelResult& l) {
   if (l.completed)
     std::snprintf(b, sizeof b,
                   "level %2d  completed  %s, drive %.0f s, time left %s, fare %d, coins %d, "
-                  "fuel %.1f, health %.0f%s%s",
+                  "fuel %.1f, health %.0f, stars %d%s%s  %s",
                   l.level + 1, bus, l.game_seconds, l.time_left.c_str(), l.fare, l.coins,
-                  static_cast<double>(l.fuel), static_cast<double>(l.health),
-                  l.left_by.empty() ? "" : ", then ", l.left_by.c_str());
+                  static_cast<double>(l.fuel), static_cast<double>(l.health), l.stars,
+                  l.left_by.empty() ? "" : ", then ", l.left_by.c_str(), l.verdict.c_str());
   else
     std::snprintf(b, sizeof b,
                   "level %2d  FAILED: %s  %s, drive %.0f s, coins %d, fuel %.1f, health %.0f",
@@ -404,6 +405,7 @@ struct Autoplay::Impl {
     l.health = gc ? gc->health : 0.0f;
     l.game_seconds = now() - level_start;
     l.bus = bus_title(GameManager::Instance().bus_name);
+    read_verdict(l);
     result.levels.push_back(l);
     playing = -1;
     ++next;
@@ -415,6 +417,20 @@ struct Autoplay::Impl {
     for (const auto& b : c.buses)
       if (b.name == name) return b.title.empty() ? name : b.title;
     return name;
+  }
+
+  // The stars and the line on whichever dialog closed the level.
+  void read_verdict(LevelResult& l) const {
+    for (const auto& dialog : {complete_dialog, tutorial_done}) {
+      GameObject* d = dialog.get();
+      if (!d || !d->active_in_hierarchy()) continue;
+      GameObject* row = d->find_descendant("VerdictStars");
+      auto* panel = row ? row->get_component<verdict::VerdictPanel>() : nullptr;
+      GameObject* words = d->find_descendant("VerdictLine");
+      auto* line = words ? words->get_component<engine::Text>() : nullptr;
+      if (panel) l.stars = panel->shown();
+      if (line) l.verdict = line->text;
+    }
   }
 
   void report(const LevelResult& l) {
@@ -708,13 +724,14 @@ struct Autoplay::Impl {
     }
     // Stopped at the spot for a while without the stop taking the bus (or
     // the station its dialog): creep on a little.
-    if (pilot.remaining() < 2.0f && std::fabs(v.speed) < 0.3f) {
+    const float at_spot = 2.0f + Pilot::kStopShort;
+    if (pilot.remaining() < at_spot && std::fabs(v.speed) < 0.3f) {
       if (now() - goal_since > 8.0) {
         goal_nudge += 4.0f;
         goal_since = now();
         pilot.clear();
       }
-    } else if (pilot.remaining() >= 2.0f) {
+    } else if (pilot.remaining() >= at_spot) {
       goal_since = now();
     }
     auto& physics = rt.scene()->service<engine::PhysicsWorld>();

@@ -39,6 +39,8 @@ struct LevelResult {
   float health = 0.0f;
   double game_seconds = 0.0;  // from the level's start to its end
   std::string bus;            // its title, as the garage shows it
+  int stars = 0;              // the passengers' verdict, as the closing dialog shows it
+  std::string verdict;        // its line
   std::string left_by;        // "Next", "Menu" or empty
   std::string failure;        // why it was not completed
 };

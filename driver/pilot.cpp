@@ -118,8 +118,9 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, float obstacle, float cruise) {
   const float max_angle = glm::mix(v.max_steer, 9.0f, reach);
   out.steer = std::clamp(angle / std::max(max_angle, 1.0f), -1.0f, 1.0f);
 
-  // Speed: cruise, slow for corners, for the stop, and for what is ahead.
-  constexpr float kDecel = 2.2f;
+  // Speed: cruise, slow for corners, for the stop, and for what is ahead,
+  // braking no harder than riders like (about 2 m/s²).
+  constexpr float kDecel = 1.5f;
   float target = cruise;
   for (const Corner& c : corners_) {
     const float ahead = c.s - s_;
@@ -142,7 +143,9 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, float obstacle, float cruise) {
       }
     }
   }
-  const float left = remaining();
+  // Stop a little short of the point: at a gentle pace the bay's cut would
+  // otherwise find the bus still rolling toward it.
+  const float left = remaining() - kStopShort;
   target = std::min(target, std::sqrt(2.0f * kDecel * std::max(0.0f, left - 0.5f)));
   target = std::min(target, std::max(0.0f, (obstacle - 3.0f) * 0.7f));
   // Straighten up before speeding: a bus far off its line slows down.
@@ -153,11 +156,15 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, float obstacle, float cruise) {
     out.brake = 0.0f;  // a held brake at a standstill would back the bus up
     return out;
   }
+  // Gentle on the pedals: a full pedal is 3 m/s² of throttle and 7 of brake
+  // on these buses, far beyond what riders like. Only a bus much too fast
+  // for what is ahead brakes harder.
+  constexpr float kGentleThrottle = 0.55f, kGentleBrake = 0.22f;
   const float err = target - v.speed;
   if (err > 0.0f) {
-    out.throttle = std::clamp(err * 0.45f + 0.15f, 0.0f, 1.0f);
+    out.throttle = std::clamp(err * 0.45f + 0.15f, 0.0f, kGentleThrottle);
   } else if (err < -0.4f) {
-    out.brake = std::clamp(-err * 0.35f, 0.0f, 1.0f);
+    out.brake = std::clamp(-err * 0.35f, 0.0f, err < -3.0f ? 1.0f : kGentleBrake);
     if (v.speed < 0.8f) out.brake = 0.0f;
   }
   return out;

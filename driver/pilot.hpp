@@ -31,6 +31,10 @@ class Pilot {
 
   explicit Pilot(const content::RoadGraph& graph) : graph_(&graph) {}
 
+  // How far before the stopping point the bus comes to rest (metres); a stop
+  // or a station takes the bus from there.
+  static constexpr float kStopShort = 5.0f;
+
   // Whether the lights at a node hold traffic arriving along `dir` (a map
   // direction); amber counts as stop while there is room to stop.
   enum class Light { None, Green, Amber, Red };

@@ -149,6 +149,7 @@ void BusController::OnCollisionEnter(engine::Collision& collision) {
   } else if (gc && speed > kHarmlessSpeed) {
     gc->ReduceBusHealth(speed);
   }
+  if (on_struck) on_struck(speed);
 }
 
 // --- the stop visit -----------------------------------------------------------

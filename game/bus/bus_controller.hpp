@@ -5,6 +5,7 @@
 // and the route's progress.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class BusController : public engine::Component {
 
  public:
   engine::Ref<engine::GameObject> headsLight;
+  // Told of every pedestrian or traffic car the bus strikes, with the speed
+  // it struck at, after the health loss (which it does not change).
+  std::function<void(float speed)> on_struck;
 
   void Start() override;
   void OnTriggerEnter(engine::Collider& other) override;

@@ -35,6 +35,7 @@
 #include "game/scenes/templates.hpp"
 #include "game/scenes/traffic_setup.hpp"
 #include "game/scenes/ui_kit.hpp"
+#include "game/scenes/verdict_setup.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/driving_camera.hpp"
 
@@ -606,6 +607,9 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   HowToPlay& how = build_tutorial(scene, hud, gc, settings, route_guide);
   build_tutorial_complete_dialog(scene, dialogs, how, done_dialog);
   build_overlays(scene, gc, rig, c, city);
+
+  // What the riders thought of the drive, on the dialogs that close a level.
+  build_ride_verdict(scene, c, gc);
 }
 
 }  // namespace scenes

@@ -6,6 +6,7 @@
 #include "game/menu/level_lock_notice.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/scenes/ui_kit.hpp"
+#include "game/scenes/verdict_setup.hpp"
 
 namespace scenes {
 
@@ -30,7 +31,9 @@ void build_level_tiles(engine::Scene& scene, engine::GameObject& screen, MainMen
         scene, screen, "Level" + n, "", pos, {190, 130}, [&menu, i] { menu.LevelSelection(i); },
         ui::kButtonBlue);
     b.set_local_scale({0.8f, 0.8f, 1.0f});
-    ui::label(scene, b, "Level" + n + "Number", n, {0, 34}, {120, 50}, 40.0f).bold = true;
+    // Narrow enough to leave the top right corner to the best stars.
+    ui::label(scene, b, "Level" + n + "Number", n, {0, 34}, {64, 50}, 40.0f).bold = true;
+    build_tile_stars(scene, b, "Level" + n, i);
     ui::label(scene, b, "Level" + n + "Title", level.title, {0, -6}, {184, 28}, 19.0f);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%d:%02d", level.minutes, level.seconds);

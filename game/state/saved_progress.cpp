@@ -34,6 +34,22 @@ bool UnlockThrough(engine::PrefsStore& prefs, std::int32_t level) {
   return true;
 }
 
+std::string BestStarsKey(std::int32_t level) {
+  return kBestStarsPrefix + std::to_string(level);
+}
+
+std::int32_t BestStars(const engine::PrefsStore& prefs, std::int32_t level) {
+  const std::int32_t stored = prefs.get_int(BestStarsKey(level));
+  return stored >= 0 && stored <= kMaxStars ? stored : 0;
+}
+
+bool RecordStars(engine::PrefsStore& prefs, std::int32_t level, std::int32_t stars) {
+  if (level < 0 || level >= kLevelCount || stars < 1 || stars > kMaxStars) return false;
+  if (stars <= BestStars(prefs, level)) return false;
+  prefs.set_int(BestStarsKey(level), stars);
+  return true;
+}
+
 bool IsLevelUnlocked(std::int32_t level_locked, std::int32_t level) {
   return level >= 0 && level < kLevelCount && (level == 0 || level <= level_locked);
 }

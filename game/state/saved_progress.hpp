@@ -30,6 +30,12 @@ inline constexpr const char* kRewardVideo = "rewardvdo";
 inline constexpr const char* kFillFuel = "fillfuel";
 inline constexpr const char* kRepairBus = "repairbus";
 
+// The best stars the riders gave a level, 1 to 3; 0 (absent) while it was
+// never finished. One key per 0-based level index: "BestStars0" ..
+// "BestStars14".
+inline constexpr const char* kBestStarsPrefix = "BestStars";
+inline constexpr std::int32_t kMaxStars = 3;
+
 // Coins at the first run and the least the menu ever shows.
 inline constexpr std::int32_t kCoinFloor = 1000;
 // Levels the game has (the content holds one file each); the unlock counter
@@ -60,6 +66,16 @@ bool UnlockAfter(engine::PrefsStore& prefs, std::int32_t finished);
 // game). Never locks a level; an index past the last counts as the last.
 // Returns whether it wrote.
 bool UnlockThrough(engine::PrefsStore& prefs, std::int32_t level);
+
+// The key holding a level's best stars.
+std::string BestStarsKey(std::int32_t level);
+// The best stars stored for a level, 0 when never finished; a stored value
+// out of 0..3 (a damaged store) reads as 0.
+std::int32_t BestStars(const engine::PrefsStore& prefs, std::int32_t level);
+// A level was finished with `stars`: kept only when better than the stored
+// best. Stars outside 1..3 and levels outside the game are refused. Returns
+// whether it wrote.
+bool RecordStars(engine::PrefsStore& prefs, std::int32_t level, std::int32_t stars);
 
 // Whether a level index may be played under a stored unlock counter.
 bool IsLevelUnlocked(std::int32_t level_locked, std::int32_t level);

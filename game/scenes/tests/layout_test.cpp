@@ -115,7 +115,8 @@ TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
       EXPECT_TRUE(inside(rect_of(bus.name + bar + "Frame"), panel)) << bus.name << bar;
     }
   // A locked level's padlock sits beside its number, not over it; the
-  // tile's number, title, clock and fare each in the tile and apart.
+  // tile's number, title, clock, fare and best stars each in the tile and
+  // apart.
   const Rect notice = rect_of("LevelLockNotice");
   for (int i = 1; i <= static_cast<int>(session->content().levels.size()); ++i) {
     const std::string n = std::to_string(i);
@@ -124,8 +125,9 @@ TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
       const Rect lock = rect_of("Level" + n + "LockIcon");
       EXPECT_TRUE(inside(lock, button)) << n;
       EXPECT_FALSE(lock.contains(button.center())) << n;
+      EXPECT_FALSE(overlap(lock, rect_of("Level" + n + "Stars"))) << n;
     }
-    const char* parts[] = {"Number", "Title", "Clock", "CoinIcon", "Fare"};
+    const char* parts[] = {"Number", "Title", "Clock", "CoinIcon", "Fare", "Stars"};
     for (std::size_t a = 0; a < std::size(parts); ++a) {
       const Rect ra = rect_of("Level" + n + parts[a]);
       EXPECT_TRUE(inside(ra, button)) << n << parts[a];
