@@ -47,10 +47,7 @@ int play_in_window(const Options& options) {
   w.screenshot = options.screenshot;
   w.frames = options.frames > 0 ? options.frames : (w.screenshot.empty() ? 0 : 120);
   w.script = options.script;
-  w.door_button = scenes::buttons::kDoor;
-  w.lights_button = scenes::buttons::kHeadLights;
   w.pause_button = scenes::buttons::kFocusPause;
-  w.pause_key = scenes::kPauseKey;
   w.mute = options.mute;
   w.stats = options.stats;
   w.uncapped = options.uncapped;

@@ -11,6 +11,10 @@ float dead_zone(float value, float zone) {
   return std::copysign(std::min(1.0f, (a - zone) / (1.0f - zone)), value);
 }
 
+float scale_steer(float steer, float sensitivity) {
+  return std::clamp(steer * std::max(0.0f, sensitivity), -1.0f, 1.0f);
+}
+
 float ease_steer(float current, float target, double dt) {
   // Full lock in a quarter second, back to centre faster.
   const float rate = (target == 0.0f || target * current < 0.0f) ? 8.0f : 4.0f;

@@ -34,6 +34,10 @@ engine::DriveAxes combine_drive(const KeyboardState& keys, float keyboard_steer,
 // Keyboard steering eases in and back to centre instead of jumping.
 float ease_steer(float current, float target, double dt);
 
+// The player's steering sensitivity on the devices' steer: 1 as it is,
+// below softer (less lock for the same stick or key), above sharper.
+float scale_steer(float steer, float sensitivity);
+
 // Dead zone with the rest of the range rescaled to 0..1.
 float dead_zone(float value, float zone);
 

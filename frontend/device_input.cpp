@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontend/window.hpp"
+#include "packages/vehicle/controls.hpp"
 
 namespace frontend {
 
@@ -25,43 +26,74 @@ void DeviceInput::tap(engine::Input& input, const std::string& button) const {
   if (!button.empty()) input.tap(button);
 }
 
-void DeviceInput::key(SDL_Keycode k, bool down) {
-  switch (k) {
-    case SDLK_UP:
-    case SDLK_w:
-      keys_.up = down;
-      break;
-    case SDLK_DOWN:
-    case SDLK_s:
-      keys_.down = down;
-      break;
-    case SDLK_LEFT:
-    case SDLK_a:
-      keys_.left = down;
-      break;
-    case SDLK_RIGHT:
-    case SDLK_d:
-      keys_.right = down;
-      break;
-    case SDLK_SPACE:
-      keys_.brake = down;
-      break;
+void DeviceInput::key(SDL_Keycode k, bool down, const engine::KeyBindings& bindings) {
+  for (const engine::KeyAction* a : bindings.bound_to(k)) switch (a->effect) {
+      case engine::KeyEffect::SteerLeft:
+        keys_.left = down;
+        break;
+      case engine::KeyEffect::SteerRight:
+        keys_.right = down;
+        break;
+      case engine::KeyEffect::Throttle:
+        keys_.up = down;
+        break;
+      case engine::KeyEffect::Brake:
+        keys_.down = down;
+        break;
+      case engine::KeyEffect::Handbrake:
+        keys_.brake = down;
+        break;
+      case engine::KeyEffect::Tap:
+      case engine::KeyEffect::Press:
+        break;
+    }
+}
+
+void DeviceInput::release_keys() {
+  keys_ = KeyboardState{};
+}
+
+void DeviceInput::act(const engine::KeyAction& a, engine::Input& input) const {
+  if (a.effect == engine::KeyEffect::Tap)
+    tap(input, a.target);
+  else if (a.effect == engine::KeyEffect::Press && !a.target.empty())
+    input.press_key(a.target);
+}
+
+void DeviceInput::key_pressed(SDL_Keycode k, const engine::KeyBindings& bindings,
+                              engine::Input& input) {
+  for (const engine::KeyAction* a : bindings.bound_to(k)) act(*a, input);
+}
+
+namespace {
+engine::PadButton pad_button(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return engine::PadButton::A;
+    case SDL_CONTROLLER_BUTTON_X:
+      return engine::PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return engine::PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_START:
+      return engine::PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return engine::PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return engine::PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return engine::PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return engine::PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return engine::PadButton::DpadRight;
     default:
-      break;
+      return engine::PadButton::None;
   }
 }
+}  // namespace
 
-void DeviceInput::key_pressed(SDL_Keycode k, engine::Input& input) {
-  if (k == SDLK_e || k == SDLK_RETURN) {
-    tap(input, opt_.door_button);
-  } else if (k == SDLK_l || k == SDLK_h) {
-    tap(input, opt_.lights_button);
-  } else if (k == SDLK_p) {
-    if (!opt_.pause_key.empty()) input.press_key(opt_.pause_key);
-  }
-}
-
-void DeviceInput::pad_event(const SDL_Event& e, engine::Input& input) {
+void DeviceInput::pad_event(const SDL_Event& e, const engine::KeyBindings& bindings,
+                            engine::Input& input) {
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
       if (!controller_) controller_ = SDL_GameControllerOpen(e.cdevice.which);
@@ -74,23 +106,13 @@ void DeviceInput::pad_event(const SDL_Event& e, engine::Input& input) {
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A:
-          tap(input, opt_.door_button);
-          break;
-        case SDL_CONTROLLER_BUTTON_Y:
-          tap(input, opt_.lights_button);
-          break;
-        case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_BACK:
-          input.press_back();
-          break;
-        case SDL_CONTROLLER_BUTTON_START:
-          tap(input, opt_.pause_button);
-          break;
-        default:
-          break;
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B ||
+          e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) {
+        input.press_back();
+        break;
       }
+      for (const engine::KeyAction* a : bindings.on_pad(pad_button(e.cbutton.button)))
+        act(*a, input);
       break;
     default:
       break;
@@ -137,7 +159,13 @@ void DeviceInput::feed(double dt, engine::Input& input,
   // The automated driver's hands are on the wheel: the devices keep off it.
   if (opt_.driver_drives) return;
   input.set_tilt(tilt_);
-  input.set_drive(scripted ? *scripted : combine_drive(keys_, key_steer_, pad_, on_screen_.axes()));
+  if (scripted) {
+    input.set_drive(*scripted);
+    return;
+  }
+  engine::DriveAxes axes = combine_drive(keys_, key_steer_, pad_, on_screen_.axes());
+  axes.steer = scale_steer(axes.steer, vehicle::ControlsSettings::instance().steering_sensitivity);
+  input.set_drive(axes);
 }
 
 }  // namespace frontend

@@ -1,9 +1,9 @@
 #pragma once
 // The player's devices turned into the engine's input: the keyboard, a
 // gamepad, the accelerometer (tilt) and the on-screen controls fill the
-// drive axes; their buttons tap the game's HUD buttons, named in the
-// window's options. The window hands it SDL's events and asks it for the
-// drive before every game tick.
+// drive axes; keys and pad buttons do what the runtime's key bindings say
+// (tap one of the game's buttons, press one of its input keys). The window hands it SDL's events
+// and asks it for the drive before every game tick.
 
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "engine/core/input.hpp"
+#include "engine/core/key_bindings.hpp"
 #include "frontend/controls.hpp"
 
 namespace frontend {
@@ -28,13 +29,16 @@ class DeviceInput {
   void open();
   void close();
 
-  // A driving key held or let go (arrows, WASD, space).
-  void key(SDL_Keycode key, bool down);
-  // A key pressed (no repeat) that taps a HUD button: E or Enter the door,
-  // L or H the headlights, P the pause key.
-  void key_pressed(SDL_Keycode key, engine::Input& input);
-  // Gamepads coming and going, and their buttons.
-  void pad_event(const SDL_Event& event, engine::Input& input);
+  // A key held or let go: the driving actions it is bound to follow it.
+  void key(SDL_Keycode key, bool down, const engine::KeyBindings& bindings);
+  // Every key let go (a key being rebound must not stay held).
+  void release_keys();
+  // A key pressed (no repeat): the actions it is bound to that tap a
+  // button or press an input key do so.
+  void key_pressed(SDL_Keycode key, const engine::KeyBindings& bindings, engine::Input& input);
+  // Gamepads coming and going, and their buttons: B and Back are the back
+  // key, the others do the action that names them.
+  void pad_event(const SDL_Event& event, const engine::KeyBindings& bindings, engine::Input& input);
 
   // The drive axes and tilt for the coming tick. A scripted drive, when
   // there is one, stands in for the devices; an automated driver's run
@@ -46,6 +50,7 @@ class DeviceInput {
 
  private:
   void tap(engine::Input& input, const std::string& button) const;
+  void act(const engine::KeyAction& action, engine::Input& input) const;
   void read_pad();
   void read_tilt();
 

@@ -57,11 +57,9 @@ TEST(PersonAtTheKeyboard, FinishesTheTutorialFromItsHintsAlone) {
   // at most that often anyway.
   w.fixed_step = 4.0 / 60.0;
   w.frames = 60 * 240 / 4;
-  // The keys tap the game's own buttons, as in the program.
-  w.door_button = scenes::buttons::kDoor;
-  w.lights_button = scenes::buttons::kHeadLights;
+  // The keys tap the game's own buttons (the session's key bindings), as
+  // in the program.
   w.pause_button = scenes::buttons::kFocusPause;
-  w.pause_key = scenes::kPauseKey;
   w.before_tick = [&](engine::Runtime& r, int) {
     const soak::PersonKeys k = person.look();
     const std::pair<bool soak::PersonKeys::*, SDL_Keycode> keys[] = {

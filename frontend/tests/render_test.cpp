@@ -94,10 +94,19 @@ class RenderTest : public ::testing::Test {
     o.script = script;
     o.mobile = mobile;
     // The fixture HUD's buttons, by the names the game gives its own.
-    o.door_button = "OpenDoor";
-    o.lights_button = "HeadLights";
+    runtime_->key_bindings().add({"Door",
+                                  "Doors",
+                                  engine::KeyEffect::Tap,
+                                  "OpenDoor",
+                                  {engine::keys::letter('e'), engine::keys::kReturn}});
+    runtime_->key_bindings().add({"HeadLights",
+                                  "Headlights",
+                                  engine::KeyEffect::Tap,
+                                  "HeadLights",
+                                  {engine::keys::letter('l')}});
+    runtime_->key_bindings().add(
+        {"Pause", "Pause", engine::KeyEffect::Press, "pause", {engine::keys::letter('p')}});
     o.pause_button = "Pause";
-    o.pause_key = "pause";
     if (configure_) configure_(o);
     std::filesystem::remove(o.screenshot);
     const int code = frontend::run_window(o);

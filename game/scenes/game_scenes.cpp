@@ -4,7 +4,33 @@
 
 namespace scenes {
 
+void add_key_actions(engine::KeyBindings& bindings) {
+  using engine::KeyEffect;
+  using engine::PadButton;
+  using engine::keys::letter;
+  const engine::KeyAction actions[] = {
+      // id, label, effect, button or input key, default keys, pad shown, pad button
+      {"Door",
+       "Doors",
+       KeyEffect::Tap,
+       buttons::kDoor,
+       {letter('e'), engine::keys::kReturn},
+       "A",
+       PadButton::A},
+      {"HeadLights",
+       "Headlights",
+       KeyEffect::Tap,
+       buttons::kHeadLights,
+       {letter('l'), letter('h')},
+       "Y",
+       PadButton::Y},
+      {"Pause", "Pause", KeyEffect::Press, kPauseKey, {letter('p')}, "Start", PadButton::Start},
+  };
+  for (const engine::KeyAction& a : actions) bindings.add(a);
+}
+
 void register_game(engine::Runtime& runtime, std::shared_ptr<const content::Content> content) {
+  add_key_actions(runtime.key_bindings());
   for (const auto& bus : content->buses)
     runtime.register_template(
         bus_template_path(bus.name),
