@@ -25,8 +25,9 @@ struct AudioMix {
 struct RenderQuality {
   // Soft round shadows under cars, buses and walkers.
   bool shadows = true;
-  // Metres: nothing farther is drawn, and the fog closes in before it.
-  float draw_distance = 400.0f;
+  // Metres: nothing farther is drawn, and the fog closes in before it; 0
+  // is as far as the camera sees.
+  float draw_distance = 0.0f;
   // The 3D picture is drawn at this share of the window's pixels and
   // stretched to fit (the UI stays sharp); 0.25 to 1.
   float resolution_scale = 1.0f;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/runtime.hpp"
 #include "engine/core/scene_marks.hpp"
 #include "frontend/assets.hpp"
@@ -11,7 +13,9 @@
 #include "frontend/minimap_view.hpp"
 #include "frontend/mixer.hpp"
 #include "frontend/overlays.hpp"
+#include "frontend/render_quality.hpp"
 #include "frontend/script.hpp"
+#include "frontend/textures.hpp"
 #include "frontend/ui_batch.hpp"
 
 namespace {
@@ -406,3 +410,47 @@ TEST(Sprites, EveryShapeGetsItsOwnCellWithSomethingDrawnAndAliasesResolve) {
 }
 
 }  // namespace
+
+// The picture quality where the frame is set up: a nearer reach moves the
+// far plane and brings the fog in, never pushes it out; shadows can go.
+TEST(RenderQuality, DrawDistanceAndShadows) {
+  frontend::View view;
+  view.near_clip = 0.5f;
+  view.far_clip = 500.0f;
+  view.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.5f, 500.0f);
+  engine::RenderSettings look;
+  look.fog = false;
+  const glm::vec4 at_150 = view.projection * glm::vec4(0, 0, -150.0f, 1);
+  EXPECT_LT(at_150.z, at_150.w) << "inside the far plane at first";
+  frontend::limit_draw_distance(view, look, 100.0f);
+  EXPECT_FLOAT_EQ(view.far_clip, 100.0f);
+  const glm::vec4 moved = view.projection * glm::vec4(0, 0, -150.0f, 1);
+  EXPECT_GT(moved.z, moved.w) << "beyond the new far plane";
+  const glm::vec4 near = view.projection * glm::vec4(0, 0, -50.0f, 1);
+  EXPECT_LT(near.z, near.w);
+  EXPECT_TRUE(look.fog);
+  EXPECT_LE(look.fog_end, 100.0f);
+  EXPECT_LT(look.fog_start, look.fog_end);
+  frontend::limit_draw_distance(view, look, 0.0f);  // as far as the camera sees
+  frontend::limit_draw_distance(view, look, 300.0f);
+  EXPECT_FLOAT_EQ(view.far_clip, 100.0f) << "never farther than the camera";
+
+  frontend::DrawList list;
+  frontend::Instance shadow{}, crate{};
+  shadow.params.x = static_cast<float>(frontend::texture_layer("shadow"));
+  crate.params.x = 0.0f;
+  list.transparent[0] = {shadow, crate, shadow};
+  frontend::drop_shadows(list);
+  ASSERT_EQ(list.transparent[0].size(), 1u);
+  EXPECT_EQ(list.transparent[0][0].params.x, 0.0f);
+  EXPECT_EQ(frontend::ScaledTarget::scaled_size({1280, 720}, 0.5f), glm::ivec2(640, 360));
+  EXPECT_EQ(frontend::ScaledTarget::scaled_size({1280, 720}, 0.0f), glm::ivec2(320, 180));
+  EXPECT_EQ(frontend::ScaledTarget::scaled_size({1280, 720}, 3.0f), glm::ivec2(1280, 720));
+}
+
+TEST(Drive, SteeringSensitivityScalesTheDevicesSteer) {
+  EXPECT_FLOAT_EQ(frontend::scale_steer(0.4f, 1.0f), 0.4f);
+  EXPECT_FLOAT_EQ(frontend::scale_steer(0.4f, 0.5f), 0.2f);
+  EXPECT_FLOAT_EQ(frontend::scale_steer(-0.8f, 1.5f), -1.0f);
+  EXPECT_FLOAT_EQ(frontend::scale_steer(0.4f, -2.0f), 0.0f);
+}

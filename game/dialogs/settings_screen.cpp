@@ -11,10 +11,12 @@ const glm::vec4 kTabOff{0.4f, 0.44f, 0.5f, 1.0f};
 
 std::string QualityHint(saved_settings::Quality q) {
   const engine::RenderQuality look = saved_settings::QualityLook(q);
+  char distance[32] = "full distance";
+  if (look.draw_distance > 0.0f)
+    std::snprintf(distance, sizeof distance, "%.0f m", look.draw_distance);
   char line[96];
-  std::snprintf(line, sizeof line, "%s, %.0f m, %.0f%% pixels",
-                look.shadows ? "shadows" : "no shadows", look.draw_distance,
-                look.resolution_scale * 100.0f);
+  std::snprintf(line, sizeof line, "%s, %s, %.0f%% pixels", look.shadows ? "shadows" : "no shadows",
+                distance, look.resolution_scale * 100.0f);
   return line;
 }
 

@@ -51,11 +51,11 @@ engine::RenderQuality QualityLook(Quality quality) {
     case Quality::Low:
       return {false, 180.0f, 0.6f};
     case Quality::Medium:
-      return {true, 280.0f, 0.8f};
+      return {true, 300.0f, 0.8f};
     case Quality::High:
       break;
   }
-  return {true, 400.0f, 1.0f};
+  return {true, 0.0f, 1.0f};
 }
 
 const char* QualityName(Quality quality) {

@@ -210,10 +210,12 @@ TEST(GuideWords, TheBoardingPanelCountsBothWays) {
   EXPECT_EQ(BoardingPanel::Words(0, 0), "Everyone is in place");
 }
 
-TEST(GuideWords, TheSpeedometerReadsKilometresAnHourAndTheGear) {
+TEST(GuideWords, TheSpeedometerReadsThePlayersUnitsAndTheGear) {
   EXPECT_EQ(Speedometer::SpeedWords(0.0f), "0 km/h");
   EXPECT_EQ(Speedometer::SpeedWords(13.9f), "50 km/h");
   EXPECT_EQ(Speedometer::SpeedWords(-2.0f), "7 km/h");
+  EXPECT_EQ(Speedometer::SpeedWords(13.9f, saved_settings::SpeedUnit::Mph), "31 mph");
+  EXPECT_EQ(Speedometer::SpeedWords(-2.0f, saved_settings::SpeedUnit::Mph), "4 mph");
   EXPECT_EQ(Speedometer::Gear(5.0f, false), "D");
   EXPECT_EQ(Speedometer::Gear(-0.2f, false), "D");
   EXPECT_EQ(Speedometer::Gear(-2.0f, false), "R");

@@ -24,6 +24,7 @@
 #include "game/scenes/session.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_settings.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/traffic/road_graph.hpp"
 #include "packages/traffic/traffic_spawner.hpp"
@@ -794,3 +795,50 @@ TEST(DoorMotion, PanelsFollowTheDoorParameter) {
 }
 
 }  // namespace
+
+// The settings screen, from the menu and from the pause: a step saves and
+// applies at once, the other scene shows what was saved, the speedometer
+// follows the units, and the back key closes the screen before anything.
+TEST_F(Scenes, TheSettingsScreenSavesAndAppliesAtOnceFromTheMenuAndThePause) {
+  load(scenes::kMenuScene);
+  frames(2);
+  ASSERT_TRUE(tap("SettingsButton"));
+  frames(1);
+  ASSERT_TRUE(shown("SettingsScreen"));
+  EXPECT_EQ(find("MasterVolumeText")->get_component<engine::Text>()->text, "100%");
+  ASSERT_TRUE(press("SettingsScreen", "MasterVolumeDown"));
+  EXPECT_EQ(rt().prefs().get_int(saved_settings::kMasterVolume), 90);
+  EXPECT_FLOAT_EQ(rt().audio_mix().master, 0.9f);
+  ASSERT_TRUE(press("SettingsScreen", "GraphicsQualityDown"));
+  EXPECT_EQ(rt().prefs().get_int(saved_settings::kGraphicsQuality), 1);
+  EXPECT_FLOAT_EQ(rt().render_quality().draw_distance,
+                  saved_settings::QualityLook(saved_settings::Quality::Medium).draw_distance);
+  ASSERT_TRUE(press("SettingsScreen", "SpeedUnitsUp"));
+  EXPECT_EQ(rt().prefs().get_int(saved_settings::kSpeedUnits), 1);
+  rt().input().press_back();
+  frames(1);
+  EXPECT_FALSE(shown("SettingsScreen"));
+  EXPECT_FALSE(shown("ExitDialog")) << "the back key closed the screen only";
+
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  tap("ObjectiveOk");
+  frames(2);
+  const std::string speed = find("SpeedText")->get_component<engine::Text>()->text;
+  EXPECT_EQ(speed.substr(speed.size() - 3), "mph");
+  rt().input().press_back();
+  frames(1);
+  ASSERT_TRUE(shown("PauseDialog"));
+  ASSERT_TRUE(press("PauseDialog", "Settings"));
+  ASSERT_TRUE(shown("SettingsScreen"));
+  EXPECT_EQ(find("MasterVolumeText")->get_component<engine::Text>()->text, "90%");
+  EXPECT_EQ(find("GraphicsQualityText")->get_component<engine::Text>()->text, "Medium");
+  ASSERT_TRUE(press("SettingsScreen", "SpeedUnitsUp"));  // round to km/h
+  frames(1);
+  EXPECT_NE(find("SpeedText")->get_component<engine::Text>()->text.find("km/h"), std::string::npos);
+  rt().input().press_back();
+  frames(1);
+  EXPECT_FALSE(shown("SettingsScreen"));
+  EXPECT_TRUE(shown("PauseDialog"));
+}
