@@ -330,7 +330,8 @@ void Window::on_key(const SDL_KeyboardEvent& e, bool down) {
   engine::KeyBindings& bindings = rt_.key_bindings();
   // "Press a key": the next key pressed is the new binding (Escape keeps
   // the old one), and does nothing else.
-  if (bindings.capturing()) {
+  // F11 keeps its own work (full screen) and the wait goes on.
+  if (bindings.capturing() && k != SDLK_F11) {
     if (down && !e.repeat) {
       devices_.release_keys();
       bindings.capture(k == SDLK_AC_BACK ? SDLK_ESCAPE : k);
