@@ -244,3 +244,22 @@ TEST_F(Screens, ParkedStopAndMissionComplete) {
 }
 
 }  // namespace
+
+TEST_F(Screens, TheSettingsScreenFromThePauseShowsItsSlidersAndKeys) {
+  // Master volume one step down: its bar stops short of the end.
+  Shot s = shoot("settings_general",
+                 "--scene GamePlay --level 2 --frames 90 --script "
+                 "'2:tap:ObjectiveOk;10:back;20:tap:Settings;30:tap:MasterVolumeDown'");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(390, 120, 630, 170, kOrange, 50.0f), 0.6f) << "the General tab, chosen";
+  const glm::vec3 kBar{51, 133, 219};
+  EXPECT_GT(s.share_near(510, 200, 680, 230, kBar, 40.0f), 0.5f) << "the filled part of the bar";
+  EXPECT_LT(s.share_near(720, 200, 740, 230, kBar, 40.0f), 0.1f) << "the last tenth empty";
+  s = shoot("settings_keys",
+            "--scene GamePlay --level 2 --frames 90 --script "
+            "'2:tap:ObjectiveOk;10:back;20:tap:Settings;30:tap:Keys'");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(650, 120, 890, 170, kOrange, 50.0f), 0.6f) << "the Keys tab, chosen";
+  EXPECT_GT(s.share_near(312, 240, 412, 280, kBar, 40.0f), 0.4f) << "a key button";
+  EXPECT_GT(s.share_near(320, 250, 400, 270, kWhite, 60.0f), 0.03f) << "its key's name";
+}
