@@ -230,7 +230,7 @@ void main() {
   vec3 world = top + along * t + side * s;
   float d = length(rel);
   // Faint far off, and none right at the lens where a streak would fill the view.
-  v_alpha = smoothstep(0.6, 2.0, d) * (1.0 - smoothstep(8.0, 13.0, d)) * (0.4 + 0.6 * t);
+  v_alpha = smoothstep(1.5, 4.0, d) * (1.0 - smoothstep(8.0, 13.0, d)) * (0.4 + 0.6 * t);
   gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
