@@ -212,17 +212,16 @@ layout(location = 0) in vec4 a_seed;  // x, z, height, length in 0..1
 layout(location = 1) in float a_corner;
 uniform mat4 u_view_proj;
 uniform vec3 u_camera;
-uniform float u_time;
+uniform vec3 u_box;        // the box of rain round the camera
+uniform vec3 u_fall;       // how far the rain has fallen, within one box
+uniform vec3 u_fall_dir;
 out float v_alpha;
-const float kBox = 26.0;
-const float kHeight = 14.0;
-const vec3 kFall = vec3(1.2, -11.0, 0.6);
 void main() {
-  vec3 start = vec3(a_seed.x * kBox, a_seed.z * kHeight, a_seed.y * kBox) + kFall * u_time;
-  vec3 rel = mod(start - u_camera + vec3(0.5 * kBox, 0.6 * kHeight, 0.5 * kBox),
-                 vec3(kBox, kHeight, kBox)) - vec3(0.5 * kBox, 0.6 * kHeight, 0.5 * kBox);
+  vec3 start = a_seed.xzy * u_box + u_fall;
+  vec3 below = u_box * vec3(0.5, 0.6, 0.5);  // more of the box under the eye than over it
+  vec3 rel = mod(start - u_camera + below, u_box) - below;
   vec3 top = u_camera + rel;
-  vec3 along = normalize(kFall) * (0.5 + 0.5 * a_seed.w);
+  vec3 along = u_fall_dir * (0.5 + 0.5 * a_seed.w);
   vec3 to_eye = normalize(u_camera - top);
   vec3 side = normalize(cross(along, to_eye)) * 0.014;
   float t = (a_corner == 1.0 || a_corner == 2.0 || a_corner == 4.0) ? 1.0 : 0.0;
@@ -278,7 +277,8 @@ bool SceneRenderer::init(std::string* error) {
         loc(program_, "u_sky_layer"),     loc(program_, "u_sky_sun_dir"),
         loc(program_, "u_sky_sun_color"), loc(program_, "u_rain")};
   rain_u_ = {loc(rain_program_, "u_view_proj"), loc(rain_program_, "u_camera"),
-             loc(rain_program_, "u_time"), loc(rain_program_, "u_color")};
+             loc(rain_program_, "u_box"),       loc(rain_program_, "u_fall"),
+             loc(rain_program_, "u_fall_dir"),  loc(rain_program_, "u_color")};
   sky_u_ = {loc(sky_program_, "u_inverse_view_proj"),
             loc(sky_program_, "u_camera"),
             loc(sky_program_, "u_zenith"),
@@ -429,7 +429,7 @@ void SceneRenderer::draw_batches(const std::array<std::vector<Instance>, kShapeC
 }
 
 void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& look,
-                         const Viewport& vp, bool sky, float seconds) {
+                         const Viewport& vp, bool sky, double seconds) {
   draw_calls_ = 0;
   glViewport(vp.x, vp.y, vp.width, vp.height);
   glEnable(GL_SCISSOR_TEST);
@@ -552,7 +552,13 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
     glUseProgram(rain_program_);
     glUniformMatrix4fv(rain_u_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
     glUniform3fv(rain_u_.camera, 1, glm::value_ptr(list.view.position));
-    glUniform1f(rain_u_.time, std::fmod(seconds, 1000.0f));
+    // The fall wrapped in double precision, so the rain never jumps however
+    // long the game runs.
+    const glm::dvec3 box(26.0, 14.0, 26.0), fall(1.2, -11.0, 0.6);
+    const glm::vec3 fallen(glm::mod(fall * seconds, box));
+    glUniform3fv(rain_u_.box, 1, glm::value_ptr(glm::vec3(box)));
+    glUniform3fv(rain_u_.fall, 1, glm::value_ptr(fallen));
+    glUniform3fv(rain_u_.fall_dir, 1, glm::value_ptr(glm::vec3(glm::normalize(fall))));
     glUniform4fv(rain_u_.color, 1, glm::value_ptr(tint));
     glDisable(GL_CULL_FACE);
     glBindVertexArray(rain_vao_);

@@ -30,7 +30,7 @@ class SceneRenderer {
   // Clears the viewport and draws the list with the scene's look; `seconds`
   // (game time) moves the falling rain.
   void draw(const DrawList& list, const engine::RenderSettings& look, const Viewport& viewport,
-            bool sky = true, float seconds = 0.0f);
+            bool sky = true, double seconds = 0.0);
 
   // Most rain streaks in a frame (a downpour).
   static constexpr int kRainStreaks = 700;
@@ -58,7 +58,7 @@ class SceneRenderer {
         rain;
   } u_{};
   struct RainUniforms {
-    GLint view_proj, camera, time, color;
+    GLint view_proj, camera, box, fall, fall_dir, color;
   } rain_u_{};
   struct SkyUniforms {
     GLint inverse_view_proj, camera, zenith, horizon, ground, sun_dir, sun_color;
