@@ -514,7 +514,9 @@ void Window::render(bool take_screenshot) {
       if (reported_.insert("texture:" + t).second)
         std::fprintf(stderr, "frontend: unknown texture \"%s\" drawn plain\n", t.c_str());
     gpu_->scene.draw(draw_list_, s->render_settings(),
-                     Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)});
+                     Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)}, true,
+                     rt_.time());
+    draw_wipers(*s, *ui_, size);
     // The banner is part of the picture under the game's own widgets: a
     // screen's title stays readable over it and a dialog's backdrop dims it.
     draw_banners(adservices::banners(), *ui_, size);

@@ -13,6 +13,7 @@
 #include "frontend/overlays.hpp"
 #include "frontend/script.hpp"
 #include "frontend/ui_batch.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace {
 
@@ -288,6 +289,41 @@ TEST(Overlay, HexColoursAndTheCloseControl) {
   card.closable = true;
   EXPECT_TRUE(frontend::AdCardLayout::close_hit(card, frontend::AdCardLayout::kCloseCentre));
   EXPECT_FALSE(frontend::AdCardLayout::close_hit(card, {640, 360}));
+}
+
+// The wipers are drawn over the picture only while the driver's-seat view
+// says they are in view, and where the sweep has got to.
+TEST(Overlay, WipersShowFromTheDriversSeatAtTheirAngle) {
+  engine::Runtime rt;
+  rt.register_scene("Road", [](engine::Scene&) {});
+  engine::Scene& scene = rt.load_scene_now("Road");
+  vehicle::Wipers* wipers = nullptr;
+  {
+    auto guard = scene.building();
+    wipers = &scene.create("Bus").add_component<vehicle::Wipers>();
+  }
+  frontend::Atlas atlas;
+  frontend::Font font;
+  frontend::SpriteSheet sheet;
+  frontend::UiBatch batch(atlas, font, sheet);
+  const glm::vec2 size(1280.0f, 720.0f);
+  auto highest = [&] {
+    batch.clear();
+    frontend::draw_wipers(scene, batch, size);
+    float top = -1.0f;
+    for (const auto& v : batch.vertices()) top = std::max(top, v.position.y);
+    return top;
+  };
+  wipers->rain = 1.0f;
+  rt.step(1.0 / 60.0);
+  EXPECT_LT(highest(), 0.0f) << "nothing drawn from the chase camera";
+  wipers->in_view = true;
+  const float early = highest();
+  for (int i = 0; i < 25; ++i) rt.step(1.0 / 60.0);
+  ASSERT_GT(wipers->angle_deg(), 45.0f);
+  const float raised = highest();
+  EXPECT_LT(early, 0.15f * size.y) << "parked low along the bottom edge";
+  EXPECT_GT(raised, 0.4f * size.y) << "swung up across the screen";
 }
 
 TEST(Overlay, CardCaptionsAreThePlayersWordsNotTheServiceIds) {

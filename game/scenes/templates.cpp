@@ -16,6 +16,7 @@
 #include "game/scenes/nav_setup.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace scenes {
 namespace {
@@ -109,6 +110,7 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   rb.angular_drag = 0.3f;
   auto& drive = root.add_component<vehicle::VehicleController>();
   drive.stats = stats_of(bus);
+  root.add_component<vehicle::Wipers>();
   auto& anim = root.add_component<engine::Animator>();
   const BusDoorLeaves leaves = build_bus_look(scene, root, bus);
 

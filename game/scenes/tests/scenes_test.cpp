@@ -28,6 +28,7 @@
 #include "packages/traffic/road_graph.hpp"
 #include "packages/traffic/traffic_spawner.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 #include <tuple>
 
@@ -212,6 +213,30 @@ TEST_F(Scenes, NightLevelsAreDarkAndTheLookFollowsTheLevel) {
   GameManager::Instance().mission_no = 0;  // as the complete dialog's Next moves the level on
   frames(1);
   EXPECT_FALSE(rt().scene()->render_settings().night);
+}
+
+TEST_F(Scenes, RainyLevelsWetTheRoadAndTheBusAndTheLookFollowsTheLevel) {
+  std::size_t rainy = content().levels.size();
+  for (std::size_t i = 0; i < content().levels.size(); ++i)
+    if (content().levels[i].rain > 0.0f) rainy = i;
+  ASSERT_LT(rainy, content().levels.size()) << "the content has a rainy level";
+  ASSERT_EQ(content().levels[0].rain, 0.0f) << "the tutorial is dry";
+  GameManager::Instance().mission_no = static_cast<int>(rainy);
+  load(scenes::kGameplayScene);
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>();
+  ASSERT_TRUE(gc && gc->bus.get());
+  auto* drive = gc->bus->get_component<vehicle::VehicleController>();
+  auto* wipers = gc->bus->get_component<vehicle::Wipers>();
+  ASSERT_TRUE(drive && wipers);
+  EXPECT_EQ(rt().scene()->render_settings().rain, content().levels[rainy].rain);
+  EXPECT_LT(drive->road_grip, 1.0f);
+  EXPECT_GT(wipers->rain, 0.0f);
+  GameManager::Instance().mission_no = 0;
+  frames(1);
+  EXPECT_EQ(rt().scene()->render_settings().rain, 0.0f);
+  EXPECT_EQ(drive->road_grip, 1.0f);
+  EXPECT_EQ(wipers->rain, 0.0f);
 }
 
 TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
