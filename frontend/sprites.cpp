@@ -254,6 +254,20 @@ std::vector<Shape> shapes() {
                  d = cut(d, box(p, {0, 0.05f}, {0.32f, 0.58f}));
                  return unite(d, circle(p, {0, -0.68f}, 0.06f));
                })});
+  // The hazard switch's red-triangle sign, as an outline.
+  s.push_back({"hazard", 0.0f, 0.0f, icon([](glm::vec2 p) {
+                 const float outer = triangle(p, {-0.85f, -0.65f}, {0.85f, -0.65f}, {0, 0.8f});
+                 const float inner = triangle(p, {-0.45f, -0.42f}, {0.45f, -0.42f}, {0, 0.35f});
+                 return cut(outer, inner);
+               })});
+  // A horn: a mouthpiece, the flare, and the sound going out.
+  s.push_back({"horn", 0.0f, 0.0f, icon([](glm::vec2 p) {
+                 float d = box(p, {-0.62f, 0.0f}, {0.2f, 0.16f});
+                 d = unite(d, triangle(p, {-0.45f, 0.0f}, {0.25f, 0.55f}, {0.25f, -0.55f}));
+                 for (float r : {0.45f, 0.75f})
+                   d = unite(d, std::max(ring(p, {0.2f, 0.0f}, r, 0.07f), 0.35f - p.x));
+                 return d;
+               })});
   s.push_back({"video", 0.0f, 0.0f, icon([](glm::vec2 p) {
                  float d = rounded(p, {-0.15f, 0}, {0.6f, 0.45f}, 0.1f);
                  return unite(d, triangle(p, {0.4f, 0.0f}, {0.9f, 0.4f}, {0.9f, -0.4f}));
@@ -321,6 +335,8 @@ constexpr Alias kAliases[] = {
     {"SteeringWheel", "wheel"},
     {"Wheel", "wheel"},
     {"Tilt", "phone"},
+    {"Hazard", "hazard"},
+    {"Horn", "horn"},
     {"Accelerometer", "phone"},
     {"Buttons", "arrow_right"},
     {"Left", "arrow_left"},

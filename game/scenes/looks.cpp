@@ -207,8 +207,10 @@ void bus_lights(Parts& p, const content::Bus& bus, const BusShape& s) {
     glow(p.box("BrakeLight" + lr, {0.22f, 0.16f, 0.04f},
                {side * (w * 0.5f - 0.2f), lamp_y + 0.32f, back}, {0.85f, 0.08f, 0.06f, 1.0f}),
          0.1f, 0.25f);
-    p.box("IndicatorRear" + lr, {0.22f, 0.12f, 0.04f},
-          {side * (w * 0.5f - 0.2f), lamp_y - 0.3f, back}, kIndicatorDark);
+    // Above the brake light, where a driver behind (and the camera, over the
+    // speedometer) sees it.
+    p.box("IndicatorRear" + lr, {0.22f, 0.14f, 0.04f},
+          {side * (w * 0.5f - 0.2f), lamp_y + 0.5f, back}, kIndicatorDark);
   }
 }
 
