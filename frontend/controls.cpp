@@ -209,21 +209,26 @@ void OnScreenControls::draw_signals(UiBatch& batch, const CanvasMapping& map) co
   const Sprite* circle = batch.find_sprite("circle");
   const glm::vec4 back(0.0f, 0.0f, 0.0f, 0.35f), idle(1.0f, 1.0f, 1.0f, 0.6f),
       pressed(1.0f, 0.85f, 0.3f, 0.9f), amber(1.0f, 0.62f, 0.08f, 1.0f);
+  auto icon = [&](const char* name, glm::vec2 c, glm::vec2 half, const glm::vec4& color) {
+    if (const Sprite* s = batch.find_sprite(name))
+      batch.sprite(*s, map.to_pixels(c - half), map.to_pixels(c + half), color, map.scale);
+  };
   for (auto [part, centre, name, lit] :
        {std::tuple{Part::IndicatorLeft, kIndicatorLeftCentre, "arrow_left", lamp_left_},
-        std::tuple{Part::Hazard, kHazardCentre, "hazard", lamp_left_ && lamp_right_},
+        std::tuple{Part::Hazard, kHazardCentre, "", lamp_left_ && lamp_right_},
         std::tuple{Part::IndicatorRight, kIndicatorRightCentre, "arrow_right", lamp_right_},
         std::tuple{Part::Horn, kHornCentre, "horn", false}}) {
     const glm::vec2 r(kSignalRadius);
     if (circle)
       batch.sprite(*circle, map.to_pixels(centre - r), map.to_pixels(centre + r), back, map.scale);
-    if (const Sprite* s = batch.find_sprite(name)) {
-      const glm::vec2 half = r * 0.62f;
-      batch.sprite(*s, map.to_pixels(centre - half), map.to_pixels(centre + half),
-                   lit          ? amber
-                   : held(part) ? pressed
-                                : idle,
-                   map.scale);
+    const glm::vec4 color = lit ? amber : held(part) ? pressed : idle;
+    if (part == Part::Hazard) {
+      // Both ways at once: the hazard lights flash both sides.
+      const glm::vec2 half = r * 0.34f, apart(r.x * 0.33f, 0.0f);
+      icon("arrow_left", centre - apart, half, color);
+      icon("arrow_right", centre + apart, half, color);
+    } else {
+      icon(name, centre, r * 0.62f, color);
     }
   }
 }

@@ -254,12 +254,6 @@ std::vector<Shape> shapes() {
                  d = cut(d, box(p, {0, 0.05f}, {0.32f, 0.58f}));
                  return unite(d, circle(p, {0, -0.68f}, 0.06f));
                })});
-  // The hazard switch's red-triangle sign, as an outline.
-  s.push_back({"hazard", 0.0f, 0.0f, icon([](glm::vec2 p) {
-                 const float outer = triangle(p, {-0.85f, -0.65f}, {0.85f, -0.65f}, {0, 0.8f});
-                 const float inner = triangle(p, {-0.45f, -0.42f}, {0.45f, -0.42f}, {0, 0.35f});
-                 return cut(outer, inner);
-               })});
   // A horn: a mouthpiece, the flare, and the sound going out.
   s.push_back({"horn", 0.0f, 0.0f, icon([](glm::vec2 p) {
                  float d = box(p, {-0.62f, 0.0f}, {0.2f, 0.16f});
@@ -335,7 +329,6 @@ constexpr Alias kAliases[] = {
     {"SteeringWheel", "wheel"},
     {"Wheel", "wheel"},
     {"Tilt", "phone"},
-    {"Hazard", "hazard"},
     {"Horn", "horn"},
     {"Accelerometer", "phone"},
     {"Buttons", "arrow_right"},

@@ -24,8 +24,6 @@ void PullOutYield::FixedUpdate() {
     looked_ = true;
     spawner = scene().find_component<traffic::TrafficSpawner>(true);
   }
-  traffic::TrafficSpawner* t = spawner.get();
-  if (!t) return;
   const BusSignals* s = signals.get();
   const auto* rb = game_object().get_component<engine::Rigidbody>();
   const float speed = rb ? rb->speed() : 0.0f;
@@ -33,14 +31,16 @@ void PullOutYield::FixedUpdate() {
                    : s->indicator == BusSignals::Indicator::Left  ? -1
                    : s->indicator == BusSignals::Indicator::Right ? 1
                                                                   : 0;
-  if (side != 0 && speed <= kMaxSpeed && AtStop()) {
+  if (side == 0 || speed > kMaxSpeed || !AtStop()) {
+    Release();
+    return;
+  }
+  asking_ = true;
+  if (traffic::TrafficSpawner* t = spawner.get()) {
     t->pull_out.vehicle = game_object().ref();
     t->pull_out.side = side;
     t->pull_out.length = length;
     t->pull_out.width = width;
-    asking_ = true;
-  } else {
-    Release();
   }
 }
 
