@@ -109,6 +109,32 @@ TEST(OnScreen, DisabledControlsLetGoAndLeaveTouchesToTheGame) {
   EXPECT_FLOAT_EQ(c.axes().steer, -1.0f);
 }
 
+TEST(OnScreen, SignalButtonsWorkAParkedBusAndTheHornSoundsWhileHeld) {
+  using C = frontend::OnScreenControls;
+  using S = C::Signal;
+  C c;
+  EXPECT_FALSE(c.pointer_down(1, C::kIndicatorLeftCentre));  // off: nothing shows
+  c.set_mode(frontend::OnScreenMode::Wheel);
+  c.set_enabled(false);  // parked at a stop: it indicates to pull out
+  ASSERT_TRUE(c.pointer_down(1, C::kIndicatorLeftCentre));
+  c.pointer_up(1);
+  ASSERT_TRUE(c.pointer_down(2, C::kHazardCentre));
+  ASSERT_TRUE(c.pointer_down(3, C::kIndicatorRightCentre));
+  EXPECT_EQ(c.take_signal_presses(),
+            (std::vector<S>{S::IndicatorLeft, S::Hazard, S::IndicatorRight}));
+  EXPECT_TRUE(c.take_signal_presses().empty());  // each press is taken once
+  ASSERT_TRUE(c.pointer_down(4, C::kHornCentre));
+  c.set_enabled(true);  // the doors closed: a finger on the horn keeps it
+  EXPECT_TRUE(c.horn_held());
+  EXPECT_TRUE(c.take_signal_presses().empty());
+  c.pointer_up(4);
+  EXPECT_FALSE(c.horn_held());
+  // Above the pedals: a finger on the gas never sounds the horn.
+  for (glm::vec2 p :
+       {C::kHornCentre, C::kIndicatorLeftCentre, C::kHazardCentre, C::kIndicatorRightCentre})
+    EXPECT_GT(p.y - C::kSignalRadius, C::kGasCentre.y + C::kPedalHalf.y);
+}
+
 TEST(OnScreen, WheelFollowsTheFingerToItsLockAndSpringsBack) {
   using C = frontend::OnScreenControls;
   C c;

@@ -12,6 +12,8 @@
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/bus/bus_controller.hpp"
+#include "game/bus/bus_signals.hpp"
+#include "game/bus/signal_lamps.hpp"
 #include "game/content/road_graph.hpp"
 #include "game/dialogs/controller_selection.hpp"
 #include "game/dialogs/how_to_play.hpp"
@@ -614,6 +616,21 @@ TEST_F(Scenes, BusTemplatesFollowTheContent) {
     ASSERT_NE(drive, nullptr);
     EXPECT_FLOAT_EQ(drive->stats.max_speed, bus.driving.top_speed);
     for (const auto& seat : ctl->seats) EXPECT_TRUE(seat->is_descendant_of(*o));
+    // The signals answer the window's keys and light the look's amber lamps,
+    // front and back, each on its own side (the bus's left is -x).
+    auto* signals = o->get_component<BusSignals>();
+    ASSERT_NE(signals, nullptr);
+    EXPECT_EQ(signals->left_key, scenes::keys::kIndicatorLeft);
+    EXPECT_EQ(signals->horn_key, scenes::keys::kHorn);
+    ASSERT_TRUE(signals->horn_audio);
+    EXPECT_EQ(signals->horn_audio->clip.name, scenes::clips::kHorn);
+    auto* lamps = o->get_component<SignalLamps>();
+    ASSERT_NE(lamps, nullptr);
+    EXPECT_EQ(lamps->signals.get(), signals);
+    ASSERT_EQ(lamps->left.size(), 2u);
+    ASSERT_EQ(lamps->right.size(), 2u);
+    for (const auto& lamp : lamps->left) EXPECT_LT(lamp->game_object().local_position().x, 0.0f);
+    for (const auto& lamp : lamps->right) EXPECT_GT(lamp->game_object().local_position().x, 0.0f);
     rt().scene()->destroy(*o);
   }
 }
