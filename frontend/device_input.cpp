@@ -2,68 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/core/runtime.hpp"
 #include "frontend/window.hpp"
 #include "packages/vehicle/controls.hpp"
 
 namespace frontend {
-
-void DeviceInput::open() {
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) return;
-  for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i)
-    if (SDL_IsGameController(i)) controller_ = SDL_GameControllerOpen(i);
-  for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
-    if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
-}
-
-void DeviceInput::close() {
-  if (controller_) SDL_GameControllerClose(controller_);
-  if (accelerometer_) SDL_SensorClose(accelerometer_);
-  controller_ = nullptr;
-  accelerometer_ = nullptr;
-}
-
-void DeviceInput::tap(engine::Input& input, const std::string& button) const {
-  if (!button.empty()) input.tap(button);
-}
-
-void DeviceInput::key(SDL_Keycode k, bool down, const engine::KeyBindings& bindings) {
-  for (const engine::KeyAction* a : bindings.bound_to(k)) switch (a->effect) {
-      case engine::KeyEffect::SteerLeft:
-        keys_.left = down;
-        break;
-      case engine::KeyEffect::SteerRight:
-        keys_.right = down;
-        break;
-      case engine::KeyEffect::Throttle:
-        keys_.up = down;
-        break;
-      case engine::KeyEffect::Brake:
-        keys_.down = down;
-        break;
-      case engine::KeyEffect::Handbrake:
-        keys_.brake = down;
-        break;
-      case engine::KeyEffect::Tap:
-      case engine::KeyEffect::Press:
-        break;
-    }
-}
-
-void DeviceInput::release_keys() {
-  keys_ = KeyboardState{};
-}
-
-void DeviceInput::act(const engine::KeyAction& a, engine::Input& input) const {
-  if (a.effect == engine::KeyEffect::Tap)
-    tap(input, a.target);
-  else if (a.effect == engine::KeyEffect::Press && !a.target.empty())
-    input.press_key(a.target);
-}
-
-void DeviceInput::key_pressed(SDL_Keycode k, const engine::KeyBindings& bindings,
-                              engine::Input& input) {
-  for (const engine::KeyAction* a : bindings.bound_to(k)) act(*a, input);
-}
 
 namespace {
 engine::PadButton pad_button(Uint8 button) {
@@ -90,7 +33,93 @@ engine::PadButton pad_button(Uint8 button) {
       return engine::PadButton::None;
   }
 }
+
+SDL_GameControllerButton sdl_button(engine::PadButton button) {
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+    if (button != engine::PadButton::None && pad_button(static_cast<Uint8>(b)) == button)
+      return static_cast<SDL_GameControllerButton>(b);
+  return SDL_CONTROLLER_BUTTON_INVALID;
+}
 }  // namespace
+
+void DeviceInput::open() {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) return;
+  for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i)
+    if (SDL_IsGameController(i)) controller_ = SDL_GameControllerOpen(i);
+  for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
+    if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
+}
+
+void DeviceInput::close() {
+  if (controller_) SDL_GameControllerClose(controller_);
+  if (accelerometer_) SDL_SensorClose(accelerometer_);
+  controller_ = nullptr;
+  accelerometer_ = nullptr;
+}
+
+void DeviceInput::tap(engine::Input& input, const std::string& button) const {
+  if (!button.empty()) input.tap(button);
+}
+
+void DeviceInput::press(engine::Input& input, const std::string& key) {
+  if (!key.empty()) input.press_key(key);
+}
+
+void DeviceInput::rumble(float strength, float seconds) {
+  if (!controller_ || !SDL_GameControllerHasRumble(controller_)) return;
+  const float s = std::clamp(strength, 0.0f, 1.0f);
+  // The heavy motor carries the knock, the light one its edge.
+  const auto low = static_cast<Uint16>(s * 65535.0f);
+  const auto high = static_cast<Uint16>(s * s * 65535.0f);
+  const auto ms = static_cast<Uint32>(std::clamp(seconds, 0.0f, 2.0f) * 1000.0f);
+  SDL_GameControllerRumble(controller_, low, high, ms);
+}
+
+void DeviceInput::key(SDL_Keycode k, bool down, const engine::KeyBindings& bindings) {
+  for (const engine::KeyAction* a : bindings.bound_to(k)) switch (a->effect) {
+      case engine::KeyEffect::SteerLeft:
+        keys_.left = down;
+        break;
+      case engine::KeyEffect::SteerRight:
+        keys_.right = down;
+        break;
+      case engine::KeyEffect::Throttle:
+        keys_.up = down;
+        break;
+      case engine::KeyEffect::Brake:
+        keys_.down = down;
+        break;
+      case engine::KeyEffect::Handbrake:
+        keys_.brake = down;
+        break;
+      case engine::KeyEffect::Hold:
+        if (down)
+          held_keys_.insert(a->target);
+        else
+          held_keys_.erase(a->target);
+        break;
+      case engine::KeyEffect::Tap:
+      case engine::KeyEffect::Press:
+        break;
+    }
+}
+
+void DeviceInput::release_keys() {
+  keys_ = KeyboardState{};
+  held_keys_.clear();
+}
+
+void DeviceInput::act(const engine::KeyAction& a, engine::Input& input) const {
+  if (a.effect == engine::KeyEffect::Tap)
+    tap(input, a.target);
+  else if (a.effect == engine::KeyEffect::Press)
+    press(input, a.target);
+}
+
+void DeviceInput::key_pressed(SDL_Keycode k, const engine::KeyBindings& bindings,
+                              engine::Input& input) {
+  for (const engine::KeyAction* a : bindings.bound_to(k)) act(*a, input);
+}
 
 void DeviceInput::pad_event(const SDL_Event& e, const engine::KeyBindings& bindings,
                             engine::Input& input) {
@@ -120,10 +149,17 @@ void DeviceInput::pad_event(const SDL_Event& e, const engine::KeyBindings& bindi
 }
 
 void DeviceInput::read_pad() {
+  held_pad_.clear();
   if (!controller_) {
     pad_ = GamepadState{};
     return;
   }
+  // Pad buttons held for an action that lasts as long as they are (the horn).
+  if (opt_.runtime)
+    for (const engine::KeyAction& a : opt_.runtime->key_bindings().actions())
+      if (a.effect == engine::KeyEffect::Hold && a.pad_button != engine::PadButton::None &&
+          SDL_GameControllerGetButton(controller_, sdl_button(a.pad_button)) != 0)
+        held_pad_.insert(a.target);
   auto axis = [&](SDL_GameControllerAxis a) {
     return static_cast<float>(SDL_GameControllerGetAxis(controller_, a)) / 32767.0f;
   };
@@ -155,6 +191,16 @@ void DeviceInput::feed(double dt, engine::Input& input,
   const float target = (keys_.right ? 1.0f : 0.0f) - (keys_.left ? 1.0f : 0.0f);
   key_steer_ = ease_steer(key_steer_, target, dt);
   on_screen_.update(dt);
+  for (OnScreenControls::Signal s : on_screen_.take_signal_presses())
+    press(input, s == OnScreenControls::Signal::IndicatorLeft    ? opt_.indicator_left_key
+                 : s == OnScreenControls::Signal::IndicatorRight ? opt_.indicator_right_key
+                                                                 : opt_.hazard_key);
+  // Held keys and pad buttons press their input key every tick.
+  for (const std::string& k : held_keys_) press(input, k);
+  for (const std::string& k : held_pad_)
+    if (!held_keys_.count(k)) press(input, k);
+  if (on_screen_.horn_held() && !held_keys_.count(opt_.horn_key) && !held_pad_.count(opt_.horn_key))
+    press(input, opt_.horn_key);
   read_tilt();
   // The automated driver's hands are on the wheel: the devices keep off it.
   if (opt_.driver_drives) return;

@@ -2,10 +2,13 @@
 // The player's devices turned into the engine's input: the keyboard, a
 // gamepad, the accelerometer (tilt) and the on-screen controls fill the
 // drive axes; keys and pad buttons do what the runtime's key bindings say
-// (tap one of the game's buttons, press one of its input keys). The window hands it SDL's events
-// and asks it for the drive before every game tick.
+// (tap one of the game's buttons, press one of its input keys), the
+// on-screen signal buttons press the input keys named in the window's
+// options. The window hands it SDL's events and asks it for the
+// drive before every game tick.
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include <SDL.h>
@@ -29,7 +32,8 @@ class DeviceInput {
   void open();
   void close();
 
-  // A key held or let go: the driving actions it is bound to follow it.
+  // A key held or let go: the driving actions and the held input keys (the
+  // horn) it is bound to follow it.
   void key(SDL_Keycode key, bool down, const engine::KeyBindings& bindings);
   // Every key let go (a key being rebound must not stay held).
   void release_keys();
@@ -45,11 +49,15 @@ class DeviceInput {
   // (driver_drives) leaves the axes to it.
   void feed(double dt, engine::Input& input, const std::optional<engine::DriveAxes>& scripted);
 
+  // A jolt felt through the gamepad, where it can rumble.
+  void rumble(float strength, float seconds);
+
   OnScreenControls& on_screen() { return on_screen_; }
   const OnScreenControls& on_screen() const { return on_screen_; }
 
  private:
   void tap(engine::Input& input, const std::string& button) const;
+  static void press(engine::Input& input, const std::string& key);
   void act(const engine::KeyAction& action, engine::Input& input) const;
   void read_pad();
   void read_tilt();
@@ -58,6 +66,8 @@ class DeviceInput {
   KeyboardState keys_;
   float key_steer_ = 0.0f;
   GamepadState pad_;
+  // Input keys pressed every tick: held keyboard keys' and pad buttons'.
+  std::set<std::string> held_keys_, held_pad_;
   SDL_GameController* controller_ = nullptr;
   SDL_Sensor* accelerometer_ = nullptr;
   float tilt_ = 0.0f;

@@ -16,11 +16,13 @@
 // the back key, and cancels a "press a key" capture; F11 or Alt+Enter
 // toggles fullscreen. The mouse and touch work the UI buttons. A gamepad:
 // left stick steers, right trigger drives, left trigger brakes, B or Back
-// the back key, other buttons as the bindings say. In
-// mobile mode (the vehicle package's setting, or `mobile`) the on-screen
-// wheel or left/right buttons and the pedals drive; tilt steers with the
-// device's accelerometer, else the gamepad's stick, else the arrow keys.
-// Losing the window's focus during play taps the pause button.
+// the back key, other buttons as the bindings say; it rumbles when the
+// game asks (engine::Input::rumble) and the pad can. In mobile mode (the
+// vehicle package's setting, or `mobile`) the on-screen wheel or left/right
+// buttons and the pedals drive, and buttons above the pedals work the
+// indicators, hazard lights and horn; tilt steers with the device's
+// accelerometer, else the gamepad's stick, else the arrow keys. Losing the
+// window's focus during play taps the pause button.
 
 #include <functional>
 #include <string>
@@ -78,6 +80,17 @@ struct WindowOptions {
   // (empty: none). What keys and pad buttons do is the runtime's key
   // bindings'.
   std::string pause_button;
+  // The input keys of the vehicle's signals that the on-screen buttons
+  // press (their keyboard keys and pad buttons are the key bindings'): the
+  // indicator and hazard keys once per press, the horn key every tick it is
+  // held.
+  std::string indicator_left_key;
+  std::string indicator_right_key;
+  std::string hazard_key;
+  std::string horn_key;
+  // The vehicle's indicator lamps, for the on-screen buttons to show: asked
+  // every frame; unset shows them dark.
+  std::function<void(bool& left_lit, bool& right_lit)> lamps;
 };
 
 // Exit codes besides 0 (done) and 1 (failure).

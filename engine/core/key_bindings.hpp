@@ -49,6 +49,7 @@ enum class KeyEffect {
   Handbrake,   // held
   Tap,         // pressed: taps the button whose object is named `target`
   Press,       // pressed: presses the input key named `target` for a frame
+  Hold,        // held: presses the input key named `target` every tick
 };
 
 struct KeyAction {

@@ -79,14 +79,14 @@ void build_keys_page(Scene& scene, GameObject& page, SettingsScreen& screen) {
   auto on_key = [&screen](const std::string& n) { screen.Buttons(n); };
   // Two columns; rows closer together when there are many actions.
   const int rows = std::max<int>(1, static_cast<int>((actions.size() + 1) / 2));
-  const float step = std::min(54.0f, 400.0f / static_cast<float>(rows));
-  const float top = 100.0f;
+  const float step = std::min(50.0f, 330.0f / static_cast<float>(rows));
+  const float top = 110.0f;
   const glm::vec4 kHead{0.75f, 0.8f, 0.88f, 1.0f};
   for (int column = 0; column < 2; ++column) {
     const float x0 = column == 0 ? -530.0f : 10.0f;
     auto head = [&](const char* name, const char* caption, float x, float w) {
       auto& t = ui::label(scene, page, std::string(name) + std::to_string(column), caption,
-                          {x0 + x + w * 0.5f, top + 44}, {w, 30}, 20.0f, kHead);
+                          {x0 + x + w * 0.5f, top + 42}, {w, 30}, 20.0f, kHead);
       t.align = engine::Text::Align::Left;
     };
     head("KeysHeadAction", "Action", 0, 190);
@@ -115,8 +115,8 @@ void build_keys_page(Scene& scene, GameObject& page, SettingsScreen& screen) {
   ui::label(scene, page, "KeysHint",
             "Click a key, then press the new one (Escape keeps the old). A key taken from "
             "another action gives it this one's.",
-            {-110, -220}, {860, 40}, 20.0f, kHead);
-  ui::named_button(scene, page, "KeyDefaults", "Defaults", {420, -220}, {180, 56}, on_key,
+            {-110, -212}, {860, 40}, 20.0f, kHead);
+  ui::named_button(scene, page, "KeyDefaults", "Defaults", {420, -212}, {180, 50}, on_key,
                    ui::kButtonGrey);
 }
 
