@@ -286,6 +286,6 @@ TEST_F(Screens, TheSettingsScreenFromThePauseShowsItsSlidersAndKeys) {
             "'2:tap:ObjectiveOk;10:back;20:tap:Settings;30:tap:Keys'");
   ASSERT_FALSE(s.rgba.empty());
   EXPECT_GT(s.share_near(650, 120, 890, 170, kOrange, 50.0f), 0.6f) << "the Keys tab, chosen";
-  EXPECT_GT(s.share_near(312, 240, 412, 280, kBar, 40.0f), 0.4f) << "a key button";
-  EXPECT_GT(s.share_near(320, 250, 400, 270, kWhite, 60.0f), 0.03f) << "its key's name";
+  EXPECT_GT(s.share_near(312, 235, 412, 265, kBar, 40.0f), 0.4f) << "a key button";
+  EXPECT_GT(s.share_near(330, 240, 395, 260, kWhite, 60.0f), 0.03f) << "its key's name";
 }
