@@ -169,6 +169,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
                     ->check(CLI::IsMember({"parked", "complete"}));
   auto* mobile =
       cli.add_flag("--mobile", o.mobile, "Window: on-screen driving controls on a desktop");
+  auto* camera = cli.add_option("--camera", o.camera,
+                                "Window: the view to start in: chase (behind the bus), cockpit "
+                                "(the driver's seat, with the dashboard and mirrors) or doors "
+                                "(over the doors while parked); C cycles them")
+                     ->check(CLI::IsMember({"chase", "cockpit", "doors"}));
   auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "Window: start in full screen");
   cli.add_flag("--mute", o.mute, "Window: no sound");
   auto* stats = cli.add_flag("--stats", o.stats,
@@ -241,7 +246,7 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
   if (o.headless) {
     const char* without = o.monkey > 0 ? "--monkey plays without one" : "drop --headless";
     for (const CLI::Option* w : {screenshot, frames_option, scene, level_option, script, until,
-                                 mobile, fullscreen, stats, uncapped})
+                                 mobile, camera, fullscreen, stats, uncapped})
       if (w->count() > 0) return refuse(w->get_name() + " needs the window; " + without);
   }
 

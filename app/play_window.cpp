@@ -10,6 +10,7 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/state/game_manager.hpp"
+#include "packages/vehicle/camera_views.hpp"
 
 namespace app {
 
@@ -49,6 +50,8 @@ int play_in_window(const Options& options) {
   w.script = options.script;
   w.door_button = scenes::buttons::kDoor;
   w.lights_button = scenes::buttons::kHeadLights;
+  w.camera_button = scenes::buttons::kCamera;
+  if (auto view = vehicle::parse_camera_view(options.camera)) vehicle::chosen_camera_view() = *view;
   w.pause_button = scenes::buttons::kFocusPause;
   w.pause_key = scenes::kPauseKey;
   w.mute = options.mute;

@@ -56,6 +56,8 @@ void DeviceInput::key_pressed(SDL_Keycode k, engine::Input& input) {
     tap(input, opt_.door_button);
   } else if (k == SDLK_l || k == SDLK_h) {
     tap(input, opt_.lights_button);
+  } else if (k == SDLK_c) {
+    tap(input, opt_.camera_button);
   } else if (k == SDLK_p) {
     if (!opt_.pause_key.empty()) input.press_key(opt_.pause_key);
   }
@@ -80,6 +82,9 @@ void DeviceInput::pad_event(const SDL_Event& e, engine::Input& input) {
           break;
         case SDL_CONTROLLER_BUTTON_Y:
           tap(input, opt_.lights_button);
+          break;
+        case SDL_CONTROLLER_BUTTON_X:
+          tap(input, opt_.camera_button);
           break;
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_BACK:

@@ -31,7 +31,7 @@ class DeviceInput {
   // A driving key held or let go (arrows, WASD, space).
   void key(SDL_Keycode key, bool down);
   // A key pressed (no repeat) that taps a HUD button: E or Enter the door,
-  // L or H the headlights, P the pause key.
+  // L or H the headlights, C the camera, P the pause key.
   void key_pressed(SDL_Keycode key, engine::Input& input);
   // Gamepads coming and going, and their buttons.
   void pad_event(const SDL_Event& event, engine::Input& input);

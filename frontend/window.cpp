@@ -29,6 +29,7 @@
 #include "frontend/device_input.hpp"
 #include "frontend/draw_list.hpp"
 #include "frontend/font.hpp"
+#include "frontend/camera_image_view.hpp"
 #include "frontend/minimap_view.hpp"
 #include "frontend/overlays.hpp"
 #include "frontend/scene_renderer.hpp"
@@ -123,6 +124,7 @@ class Window {
     SceneRenderer scene;
     UiRenderer ui;
     MinimapView minimap{scene};
+    CameraImageView mirrors{scene};
   };
   std::unique_ptr<Gpu> gpu_;
   int frame_ = 0;
@@ -481,6 +483,7 @@ void Window::after_tick() {
     last_scene_ = scene();
     animation_.clear();
     gpu_->minimap.clear();
+    gpu_->mirrors.clear();
     audio_.scene_changed();
     bus_.reset();
     bus_speed_ = -1.0f;
@@ -524,6 +527,9 @@ void Window::render(bool take_screenshot) {
     build_scene_ui(*s, size, *ui_, &report,
                    [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
                      gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
+                   },
+                   [&](const engine::CameraImage& c, glm::vec2 a, glm::vec2 b) {
+                     gpu_->mirrors.paint(*s, animation_, c, *ui_, a, b, frame_);
                    });
     for (const std::string& n : report.unknown_sprites)
       if (reported_.insert("sprite:" + n).second)
