@@ -209,8 +209,7 @@ TextAlign to_align(engine::Text::Align a) {
 }  // namespace
 
 void build_scene_ui(const engine::Scene& scene, glm::vec2 drawable, UiBatch& batch,
-                    UiReport* report, const MapHook& map_hook,
-                    const CameraImageHook& camera_hook) {
+                    UiReport* report, const MapHook& map_hook, const CameraImageHook& camera_hook) {
   const engine::Canvas* last_canvas = nullptr;
   CanvasMapping map;
   for (const engine::GameObject* o : engine::ui_draw_order(scene)) {

@@ -25,11 +25,11 @@
 #include "frontend/animation.hpp"
 #include "frontend/assets.hpp"
 #include "frontend/audio_out.hpp"
+#include "frontend/camera_image_view.hpp"
 #include "frontend/controls.hpp"
 #include "frontend/device_input.hpp"
 #include "frontend/draw_list.hpp"
 #include "frontend/font.hpp"
-#include "frontend/camera_image_view.hpp"
 #include "frontend/minimap_view.hpp"
 #include "frontend/overlays.hpp"
 #include "frontend/scene_renderer.hpp"
@@ -524,13 +524,14 @@ void Window::render(bool take_screenshot) {
     devices_.on_screen().draw(*ui_, size);
     UiReport report;
     const bool refresh_maps = frame_ % 2 == 0;  // the map's picture at half the frame rate
-    build_scene_ui(*s, size, *ui_, &report,
-                   [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
-                     gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
-                   },
-                   [&](const engine::CameraImage& c, glm::vec2 a, glm::vec2 b) {
-                     gpu_->mirrors.paint(*s, animation_, c, *ui_, a, b, frame_);
-                   });
+    build_scene_ui(
+        *s, size, *ui_, &report,
+        [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
+          gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
+        },
+        [&](const engine::CameraImage& c, glm::vec2 a, glm::vec2 b) {
+          gpu_->mirrors.paint(*s, animation_, c, *ui_, a, b, frame_);
+        });
     for (const std::string& n : report.unknown_sprites)
       if (reported_.insert("sprite:" + n).second)
         std::fprintf(stderr, "frontend: unknown sprite \"%s\" drawn as a plain rectangle\n",

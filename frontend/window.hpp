@@ -12,12 +12,11 @@
 //
 // Controls: arrows or WASD drive (down brakes, and backs up from a stop),
 // space is the handbrake, E or Enter taps the door button, L or H the
-// headlights button, C the camera button, P presses the pause key, Escape is the back key, F11 or
-// Alt+Enter toggles fullscreen (the game names its buttons and key in the
-// options). The mouse and touch work the UI
-// buttons. A gamepad: left stick steers, right trigger drives, left trigger
-// brakes, A door, Y headlights, X camera, B or Back the back key, Start
-// pause. In
+// headlights button, C the camera button, P presses the pause key, Escape
+// is the back key, F11 or Alt+Enter toggles fullscreen (the game names its
+// buttons and key in the options). The mouse and touch work the UI buttons.
+// A gamepad: left stick steers, right trigger drives, left trigger brakes,
+// A door, Y headlights, X camera, B or Back the back key, Start pause. In
 // mobile mode (the vehicle package's setting, or `mobile`) the on-screen
 // wheel or left/right buttons and the pedals drive; tilt steers with the
 // device's accelerometer, else the gamepad's stick, else the arrow keys.
