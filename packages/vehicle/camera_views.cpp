@@ -69,6 +69,14 @@ void CameraViews::Start() {
   view = chosen_camera_view();
 }
 
+void CameraViews::OnDisable() {
+  show_parts(false, nullptr);
+  parts_shown_ = -1;
+  for (const Mirror& m : mirrors)
+    if (engine::GameObject* cam = m.camera.get())
+      if (auto* c = cam->get_component<engine::Camera>()) c->set_enabled(false);
+}
+
 void CameraViews::show_parts(bool cockpit, engine::GameObject* target) {
   if (parts_shown_ == int(cockpit)) return;
   parts_shown_ = int(cockpit);

@@ -72,6 +72,9 @@ class CameraViews : public engine::Component {
 
   void Start() override;
   void LateUpdate() override;
+  // The rig switched off (the large map over the screen): the seat's parts
+  // and mirrors go with it, and come back with the rig.
+  void OnDisable() override;
 
  private:
   void show_parts(bool cockpit, engine::GameObject* target);

@@ -100,9 +100,19 @@ TEST(CameraViews, TheDriversSeatBringsTheDashboardAndMirrorsAndGivesTheChaseCame
   r.step();
   EXPECT_NEAR(glm::distance(r.rig->position(), r.mark("CockpitEye")), 0.0f, 1e-4f);
   EXPECT_EQ(vehicle::chosen_camera_view(), CameraView::Cockpit) << "remembered for the next rig";
+  // The rig switched off (the large map): the dashboard and mirrors go with it.
+  r.rig->set_active(false);
+  r.step();
+  EXPECT_FALSE(r.dash->active_self());
+  EXPECT_FALSE(r.mirror->get_component<engine::Camera>()->enabled());
+  EXPECT_TRUE(r.corner->active_self());
+  r.rig->set_active(true);
+  r.step();
+  EXPECT_TRUE(r.dash->active_self());
+  EXPECT_TRUE(r.mirror->get_component<engine::Camera>()->enabled());
 
   r.views->Cycle();  // back to the chase camera (no doors while driving)
-  r.step();
+  r.step(60);
   EXPECT_EQ(r.views->shown(), CameraView::Chase);
   EXPECT_FALSE(r.dash->active_self());
   EXPECT_TRUE(r.corner->active_self());
