@@ -253,16 +253,23 @@ void build_bus_cockpit(engine::Scene& scene, engine::GameObject& root, const con
   const glm::vec4 dash{0.14f, 0.15f, 0.17f, 1.0f};
   // The dashboard across the front, and the instruments' hood before the
   // driver, under the line to the road.
-  p.box("Dash", {w - 0.2f, eye.y - 0.55f - s.screen_bottom, 0.8f},
-        {0, (eye.y - 0.55f + s.screen_bottom) * 0.5f, l * 0.5f - 0.5f}, dash);
+  const float dash_bottom = s.screen_bottom - 0.3f;
+  const float dash_top = std::max(dash_bottom + 0.1f, eye.y - 0.55f);
+  p.box("Dash", {w - 0.2f, dash_top - dash_bottom, 0.8f},
+        {0, (dash_top + dash_bottom) * 0.5f, l * 0.5f - 0.5f}, dash);
   p.box("Hood", {1.0f, 0.2f, 0.35f}, {eye.x, eye.y - 0.5f, eye.z + 0.6f},
         {0.09f, 0.095f, 0.11f, 1.0f});
   // The windscreen's frame: the header above it and the corner posts.
-  p.box("Header", {w - 0.1f, h - 0.1f - (eye.y + 0.33f), 0.3f},
-        {0, (h - 0.1f + eye.y + 0.33f) * 0.5f, l * 0.5f - 0.2f}, kInterior);
+  // Up to the roof, or to the upper deck's floor on a double-decker, whose
+  // own windscreen stays clear.
+  const float header_top = s.upper_bottom > 0.0f ? s.upper_bottom : h - 0.1f;
+  const float header_bottom = std::min(eye.y + 0.33f, header_top - 0.1f);
+  p.box("Header", {w - 0.1f, header_top - header_bottom, 0.3f},
+        {0, (header_top + header_bottom) * 0.5f, l * 0.5f - 0.2f}, kInterior);
   for (int side = -1; side <= 1; side += 2)
-    p.box(side < 0 ? "PostLeft" : "PostRight", {0.12f, h - s.screen_bottom, 0.12f},
-          {side * (w * 0.5f - 0.1f), (h + s.screen_bottom) * 0.5f, l * 0.5f - 0.1f}, kInterior);
+    p.box(side < 0 ? "PostLeft" : "PostRight", {0.12f, header_top - s.screen_bottom, 0.12f},
+          {side * (w * 0.5f - 0.1f), (header_top + s.screen_bottom) * 0.5f, l * 0.5f - 0.1f},
+          kInterior);
 
   auto mark = [&](const std::string& name, const glm::vec3& at, const glm::vec3& looking_at) {
     auto& o = scene.create(name, &root);
