@@ -90,7 +90,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       "Progress and settings live in $XDG_DATA_HOME/kerbside, the navigation cache in "
       "$XDG_CACHE_HOME/kerbside, the window's log in $XDG_STATE_HOME/kerbside.\n"
       "KERBSIDE_CONTENT=DIR and KERBSIDE_ASSETS=DIR play other content and sounds. "
-      "More in kerbside(6).");
+      "More in kerbside(6).\n"
+      "Keys: arrows or WASD drive, Space handbrake, E or Enter doors, L or H headlights, "
+      "Q and R left and right indicators, X hazard lights, B horn (held), P pause, Escape "
+      "back, F11 full screen. Gamepad: left stick, triggers, A doors, Y headlights, D-pad "
+      "left and right indicators, D-pad up hazard lights, X horn, Start pause, B back.");
   auto* check = cli.add_option("--check-content",
                                "Validate the content directory DIR (default: "
                                "the game's own) and exit non-zero on errors")

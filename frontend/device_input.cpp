@@ -25,8 +25,25 @@ void DeviceInput::tap(engine::Input& input, const std::string& button) const {
   if (!button.empty()) input.tap(button);
 }
 
+void DeviceInput::press(engine::Input& input, const std::string& key) {
+  if (!key.empty()) input.press_key(key);
+}
+
+void DeviceInput::rumble(float strength, float seconds) {
+  if (!controller_ || !SDL_GameControllerHasRumble(controller_)) return;
+  const float s = std::clamp(strength, 0.0f, 1.0f);
+  // The heavy motor carries the knock, the light one its edge.
+  const auto low = static_cast<Uint16>(s * 65535.0f);
+  const auto high = static_cast<Uint16>(s * s * 65535.0f);
+  const auto ms = static_cast<Uint32>(std::clamp(seconds, 0.0f, 2.0f) * 1000.0f);
+  SDL_GameControllerRumble(controller_, low, high, ms);
+}
+
 void DeviceInput::key(SDL_Keycode k, bool down) {
   switch (k) {
+    case SDLK_b:
+      horn_key_ = down;
+      break;
     case SDLK_UP:
     case SDLK_w:
       keys_.up = down;
@@ -59,7 +76,13 @@ void DeviceInput::key_pressed(SDL_Keycode k, engine::Input& input) {
   } else if (k == SDLK_c) {
     tap(input, opt_.camera_button);
   } else if (k == SDLK_p) {
-    if (!opt_.pause_key.empty()) input.press_key(opt_.pause_key);
+    press(input, opt_.pause_key);
+  } else if (k == SDLK_q) {
+    press(input, opt_.indicator_left_key);
+  } else if (k == SDLK_r) {
+    press(input, opt_.indicator_right_key);
+  } else if (k == SDLK_x) {
+    press(input, opt_.hazard_key);
   }
 }
 
@@ -83,7 +106,7 @@ void DeviceInput::pad_event(const SDL_Event& e, engine::Input& input) {
         case SDL_CONTROLLER_BUTTON_Y:
           tap(input, opt_.lights_button);
           break;
-        case SDL_CONTROLLER_BUTTON_X:
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
           tap(input, opt_.camera_button);
           break;
         case SDL_CONTROLLER_BUTTON_B:
@@ -92,6 +115,15 @@ void DeviceInput::pad_event(const SDL_Event& e, engine::Input& input) {
           break;
         case SDL_CONTROLLER_BUTTON_START:
           tap(input, opt_.pause_button);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          press(input, opt_.indicator_left_key);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          press(input, opt_.indicator_right_key);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          press(input, opt_.hazard_key);
           break;
         default:
           break;
@@ -105,8 +137,10 @@ void DeviceInput::pad_event(const SDL_Event& e, engine::Input& input) {
 void DeviceInput::read_pad() {
   if (!controller_) {
     pad_ = GamepadState{};
+    horn_pad_ = false;
     return;
   }
+  horn_pad_ = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_X) != 0;
   auto axis = [&](SDL_GameControllerAxis a) {
     return static_cast<float>(SDL_GameControllerGetAxis(controller_, a)) / 32767.0f;
   };
@@ -138,6 +172,11 @@ void DeviceInput::feed(double dt, engine::Input& input,
   const float target = (keys_.right ? 1.0f : 0.0f) - (keys_.left ? 1.0f : 0.0f);
   key_steer_ = ease_steer(key_steer_, target, dt);
   on_screen_.update(dt);
+  for (OnScreenControls::Signal s : on_screen_.take_signal_presses())
+    press(input, s == OnScreenControls::Signal::IndicatorLeft    ? opt_.indicator_left_key
+                 : s == OnScreenControls::Signal::IndicatorRight ? opt_.indicator_right_key
+                                                                 : opt_.hazard_key);
+  if (horn_key_ || horn_pad_ || on_screen_.horn_held()) press(input, opt_.horn_key);
   read_tilt();
   // The automated driver's hands are on the wheel: the devices keep off it.
   if (opt_.driver_drives) return;

@@ -30,8 +30,9 @@ class DeviceInput {
 
   // A driving key held or let go (arrows, WASD, space).
   void key(SDL_Keycode key, bool down);
-  // A key pressed (no repeat) that taps a HUD button: E or Enter the door,
-  // L or H the headlights, C the camera, P the pause key.
+  // A key pressed (no repeat) that taps a HUD button or presses an input
+  // key: E or Enter the door, L or H the headlights, C the camera, P the
+  // pause key, Q and R the indicators, X the hazard lights.
   void key_pressed(SDL_Keycode key, engine::Input& input);
   // Gamepads coming and going, and their buttons.
   void pad_event(const SDL_Event& event, engine::Input& input);
@@ -41,11 +42,15 @@ class DeviceInput {
   // (driver_drives) leaves the axes to it.
   void feed(double dt, engine::Input& input, const std::optional<engine::DriveAxes>& scripted);
 
+  // A jolt felt through the gamepad, where it can rumble.
+  void rumble(float strength, float seconds);
+
   OnScreenControls& on_screen() { return on_screen_; }
   const OnScreenControls& on_screen() const { return on_screen_; }
 
  private:
   void tap(engine::Input& input, const std::string& button) const;
+  static void press(engine::Input& input, const std::string& key);
   void read_pad();
   void read_tilt();
 
@@ -53,6 +58,7 @@ class DeviceInput {
   KeyboardState keys_;
   float key_steer_ = 0.0f;
   GamepadState pad_;
+  bool horn_key_ = false, horn_pad_ = false;
   SDL_GameController* controller_ = nullptr;
   SDL_Sensor* accelerometer_ = nullptr;
   float tilt_ = 0.0f;

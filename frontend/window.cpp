@@ -478,6 +478,7 @@ void Window::before_tick() {
 
 void Window::after_tick() {
   ++tick_;
+  if (const auto jolt = rt_.input().take_rumble()) devices_.rumble(jolt->strength, jolt->seconds);
   if (rt_.application().quit_requested()) quit_ = true;
   if (scene() != last_scene_) {
     last_scene_ = scene();
@@ -517,10 +518,17 @@ void Window::render(bool take_screenshot) {
       if (reported_.insert("texture:" + t).second)
         std::fprintf(stderr, "frontend: unknown texture \"%s\" drawn plain\n", t.c_str());
     gpu_->scene.draw(draw_list_, s->render_settings(),
-                     Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)});
+                     Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)}, true,
+                     rt_.time());
+    draw_wipers(*s, *ui_, size);
     // The banner is part of the picture under the game's own widgets: a
     // screen's title stays readable over it and a dialog's backdrop dims it.
     draw_banners(adservices::banners(), *ui_, size);
+    if (devices_.on_screen().visible()) {
+      bool left = false, right = false;
+      if (opt_.lamps) opt_.lamps(left, right);
+      devices_.on_screen().set_lamps(left, right);
+    }
     devices_.on_screen().draw(*ui_, size);
     UiReport report;
     const bool refresh_maps = frame_ % 2 == 0;  // the map's picture at half the frame rate

@@ -12,15 +12,20 @@
 //
 // Controls: arrows or WASD drive (down brakes, and backs up from a stop),
 // space is the handbrake, E or Enter taps the door button, L or H the
-// headlights button, C the camera button, P presses the pause key, Escape
-// is the back key, F11 or Alt+Enter toggles fullscreen (the game names its
-// buttons and key in the options). The mouse and touch work the UI buttons.
-// A gamepad: left stick steers, right trigger drives, left trigger brakes,
-// A door, Y headlights, X camera, B or Back the back key, Start pause. In
-// mobile mode (the vehicle package's setting, or `mobile`) the on-screen
-// wheel or left/right buttons and the pedals drive; tilt steers with the
-// device's accelerometer, else the gamepad's stick, else the arrow keys.
-// Losing the window's focus during play taps the pause button.
+// headlights button, C the camera button, P presses the pause key, Q and R
+// press the left and right indicator keys, X the hazard key, B holds the
+// horn key, Escape is the back key, F11 or Alt+Enter toggles fullscreen (the
+// game names its buttons and keys in the options). The mouse and touch work
+// the UI buttons. A gamepad: left stick steers, right trigger drives, left
+// trigger brakes, A door, Y headlights, B or Back the back key, Start pause,
+// the D-pad's left and right the indicators, its up the hazard lights, X the
+// horn, the left shoulder the camera; it rumbles when the game asks
+// (engine::Input::rumble) and the pad can. In mobile mode (the vehicle
+// package's setting, or `mobile`) the on-screen wheel or left/right buttons
+// and the pedals drive, and buttons above the pedals work the indicators,
+// hazard lights and horn; tilt steers with the device's accelerometer, else
+// the gamepad's stick, else the arrow keys. Losing the window's focus during
+// play taps the pause button.
 
 #include <functional>
 #include <string>
@@ -82,6 +87,15 @@ struct WindowOptions {
   std::string camera_button;
   std::string pause_button;
   std::string pause_key;
+  // The input keys of the vehicle's signals: the indicator and hazard keys
+  // are pressed once per press, the horn key every tick it is held.
+  std::string indicator_left_key;
+  std::string indicator_right_key;
+  std::string hazard_key;
+  std::string horn_key;
+  // The vehicle's indicator lamps, for the on-screen buttons to show: asked
+  // every frame; unset shows them dark.
+  std::function<void(bool& left_lit, bool& right_lit)> lamps;
 };
 
 // Exit codes besides 0 (done) and 1 (failure).

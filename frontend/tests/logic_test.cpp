@@ -13,6 +13,7 @@
 #include "frontend/overlays.hpp"
 #include "frontend/script.hpp"
 #include "frontend/ui_batch.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace {
 
@@ -106,6 +107,32 @@ TEST(OnScreen, DisabledControlsLetGoAndLeaveTouchesToTheGame) {
   c.set_enabled(true);
   EXPECT_TRUE(c.pointer_down(3, frontend::OnScreenControls::kLeftCentre));
   EXPECT_FLOAT_EQ(c.axes().steer, -1.0f);
+}
+
+TEST(OnScreen, SignalButtonsWorkAParkedBusAndTheHornSoundsWhileHeld) {
+  using C = frontend::OnScreenControls;
+  using S = C::Signal;
+  C c;
+  EXPECT_FALSE(c.pointer_down(1, C::kIndicatorLeftCentre));  // off: nothing shows
+  c.set_mode(frontend::OnScreenMode::Wheel);
+  c.set_enabled(false);  // parked at a stop: it indicates to pull out
+  ASSERT_TRUE(c.pointer_down(1, C::kIndicatorLeftCentre));
+  c.pointer_up(1);
+  ASSERT_TRUE(c.pointer_down(2, C::kHazardCentre));
+  ASSERT_TRUE(c.pointer_down(3, C::kIndicatorRightCentre));
+  EXPECT_EQ(c.take_signal_presses(),
+            (std::vector<S>{S::IndicatorLeft, S::Hazard, S::IndicatorRight}));
+  EXPECT_TRUE(c.take_signal_presses().empty());  // each press is taken once
+  ASSERT_TRUE(c.pointer_down(4, C::kHornCentre));
+  c.set_enabled(true);  // the doors closed: a finger on the horn keeps it
+  EXPECT_TRUE(c.horn_held());
+  EXPECT_TRUE(c.take_signal_presses().empty());
+  c.pointer_up(4);
+  EXPECT_FALSE(c.horn_held());
+  // Above the pedals: a finger on the gas never sounds the horn.
+  for (glm::vec2 p :
+       {C::kHornCentre, C::kIndicatorLeftCentre, C::kHazardCentre, C::kIndicatorRightCentre})
+    EXPECT_GT(p.y - C::kSignalRadius, C::kGasCentre.y + C::kPedalHalf.y);
 }
 
 TEST(OnScreen, WheelFollowsTheFingerToItsLockAndSpringsBack) {
@@ -288,6 +315,41 @@ TEST(Overlay, HexColoursAndTheCloseControl) {
   card.closable = true;
   EXPECT_TRUE(frontend::AdCardLayout::close_hit(card, frontend::AdCardLayout::kCloseCentre));
   EXPECT_FALSE(frontend::AdCardLayout::close_hit(card, {640, 360}));
+}
+
+// The wipers are drawn over the picture only while the driver's-seat view
+// says they are in view, and where the sweep has got to.
+TEST(Overlay, WipersShowFromTheDriversSeatAtTheirAngle) {
+  engine::Runtime rt;
+  rt.register_scene("Road", [](engine::Scene&) {});
+  engine::Scene& scene = rt.load_scene_now("Road");
+  vehicle::Wipers* wipers = nullptr;
+  {
+    auto guard = scene.building();
+    wipers = &scene.create("Bus").add_component<vehicle::Wipers>();
+  }
+  frontend::Atlas atlas;
+  frontend::Font font;
+  frontend::SpriteSheet sheet;
+  frontend::UiBatch batch(atlas, font, sheet);
+  const glm::vec2 size(1280.0f, 720.0f);
+  auto highest = [&] {
+    batch.clear();
+    frontend::draw_wipers(scene, batch, size);
+    float top = -1.0f;
+    for (const auto& v : batch.vertices()) top = std::max(top, v.position.y);
+    return top;
+  };
+  wipers->rain = 1.0f;
+  rt.step(1.0 / 60.0);
+  EXPECT_LT(highest(), 0.0f) << "nothing drawn from the chase camera";
+  wipers->in_view = true;
+  const float early = highest();
+  for (int i = 0; i < 25; ++i) rt.step(1.0 / 60.0);
+  ASSERT_GT(wipers->angle_deg(), 45.0f);
+  const float raised = highest();
+  EXPECT_LT(early, 0.15f * size.y) << "parked low along the bottom edge";
+  EXPECT_GT(raised, 0.4f * size.y) << "swung up across the screen";
 }
 
 TEST(Overlay, CardCaptionsAreThePlayersWordsNotTheServiceIds) {

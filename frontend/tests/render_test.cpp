@@ -290,9 +290,9 @@ TEST_F(RenderTest, MouseClickKeysAndTapsReachTheGame) {
   EXPECT_FLOAT_EQ(probe->max_throttle, 1.0f);
 }
 
-TEST_F(RenderTest, TheCameraKeyAndThePadsXTapTheCameraButton) {
+TEST_F(RenderTest, TheCameraKeyAndThePadsLeftShoulderTapTheCameraButton) {
   // The fixture's one HUD button stands for the game's camera button; the
-  // door's keys are unbound, so only C and the pad's X can tap it.
+  // door's keys are unbound, so only C and the pad's left shoulder can tap it.
   configure_ = [](frontend::WindowOptions& o) {
     o.door_button.clear();
     o.camera_button = "OpenDoor";
@@ -309,7 +309,7 @@ TEST_F(RenderTest, TheCameraKeyAndThePadsXTapTheCameraButton) {
     }
     if (frame == 4) {
       e.type = SDL_CONTROLLERBUTTONDOWN;
-      e.cbutton.button = SDL_CONTROLLER_BUTTON_X;
+      e.cbutton.button = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
       SDL_PushEvent(&e);
     }
   };
@@ -321,7 +321,7 @@ TEST_F(RenderTest, TheCameraKeyAndThePadsXTapTheCameraButton) {
       },
       8, before);
   SKIP_WITHOUT_DISPLAY();
-  EXPECT_EQ(clicks, 2);  // C and X; E is nobody's now
+  EXPECT_EQ(clicks, 2);  // C and the shoulder; E is nobody's now
 }
 
 // What every Update of the game sees of the drive axes.

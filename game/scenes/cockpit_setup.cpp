@@ -104,22 +104,24 @@ void build_camera_views(Scene& scene, GameObject& rig, GameObject& hud, GameCont
   // Under the HUD: its clock, bars and buttons stay on top of the cockpit.
   auto& cockpit = ui::canvas(scene, "Cockpit", -1);
   build_dashboard(scene, cockpit, gc);
-  // The mirrors either side of the road ahead, below the bars and the
-  // route panel and clear of the minimap and the buttons.
-  mirror_panel(scene, cockpit, "MirrorLeft", {0, 1}, {300, -272}, left);
-  mirror_panel(scene, cockpit, "MirrorRight", {1, 1}, {-300, -272}, right);
+  // The mirrors either side of the road ahead: below the bars, the route
+  // panel and the on-screen signal buttons, clear of the minimap and the
+  // door button.
+  mirror_panel(scene, cockpit, "MirrorLeft", {0, 1}, {300, -336}, left);
+  mirror_panel(scene, cockpit, "MirrorRight", {1, 1}, {-300, -336}, right);
   cockpit.set_active(false);
   views.cockpit_parts.push_back(&cockpit);
   if (GameObject* speedometer = hud.find_child("Speedometer"))
     views.chase_parts.push_back(speedometer);
 
-  // The camera button, under the pause button; C and the pad's X tap it.
+  // The camera button, left of the coins, clear of the on-screen signal
+  // buttons; C and the pad's left shoulder tap it.
   auto& button = ui::button(
-      scene, hud, buttons::kCamera, "View", {0, 0}, {80, 80}, [&views] { views.Cycle(); },
+      scene, hud, buttons::kCamera, "View", {0, 0}, {76, 76}, [&views] { views.Cycle(); },
       ui::kButtonGrey);
   auto* rect = button.get_component<engine::RectTransform>();
   rect->anchor_min = rect->anchor_max = rect->pivot = {1, 1};
-  rect->anchored_position = {-20, -186};
+  rect->anchored_position = {-330, -14};
 }
 
 }  // namespace scenes

@@ -26,6 +26,14 @@ inline constexpr const char* kFocusPause = "FocusPause";
 }  // namespace buttons
 // The input key the pause follows (the window's P key).
 inline constexpr const char* kPauseKey = "pause";
+// The input keys the bus's signals follow: a press moves the indicator
+// stalk or toggles the hazard lights; the horn sounds while its key is held.
+namespace keys {
+inline constexpr const char* kIndicatorLeft = "indicator_left";
+inline constexpr const char* kIndicatorRight = "indicator_right";
+inline constexpr const char* kHazard = "hazard";
+inline constexpr const char* kHorn = "horn";
+}  // namespace keys
 
 // The sound clips the scenes use, by the names the front end plays.
 namespace clips {
@@ -38,6 +46,7 @@ inline constexpr const char* kFuelWarning = "fuel_warning";
 inline constexpr const char* kFuelEmpty = "fuel_empty";
 inline constexpr const char* kFuelRefill = "fuel_refill";
 inline constexpr const char* kMissionComplete = "mission_complete";
+inline constexpr const char* kHorn = "horn";  // loops while the horn is held
 // "male_voice_1" .. "male_voice_5", "female_voice_1" .. "female_voice_5"
 }  // namespace clips
 

@@ -585,9 +585,13 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   build_boarding_panel(scene, hud, gc);
   build_camera_views(scene, rig, hud, gc);
 
-  // Day or night, per level.
+  // Day or night, dry or wet, per level.
   auto& look = scene.create("LevelLook").add_component<LevelLook>();
-  for (const auto& l : c.levels) look.night_by_level.push_back(l.night);
+  look.controller = &gc;
+  for (const auto& l : c.levels) {
+    look.night_by_level.push_back(l.night);
+    look.rain_by_level.push_back(l.rain);
+  }
 
   // The dialogs, each built after those it opens above.
   auto& dialogs = ui::canvas(scene, "Dialogs", 10);

@@ -17,6 +17,7 @@ const glm::vec4 kRubber{0.07f, 0.07f, 0.08f, 1.0f};
 const glm::vec4 kTrim{0.13f, 0.13f, 0.15f, 1.0f};
 const glm::vec4 kInterior{0.2f, 0.21f, 0.24f, 1.0f};
 const glm::vec4 kDoorway{0.06f, 0.065f, 0.08f, 1.0f};
+const glm::vec4 kIndicatorDark{0.5f, 0.29f, 0.06f, 1.0f};  // SignalLamps::kDark
 
 glm::vec4 shade(const glm::vec3& c, float k) {
   return glm::vec4(glm::clamp(c * k, 0.0f, 1.0f), 1.0f);
@@ -197,16 +198,19 @@ void bus_lights(Parts& p, const content::Bus& bus, const BusShape& s) {
     glow(p.box("HeadLamp" + lr, {0.42f, 0.2f, 0.04f}, {side * (w * 0.5f - 0.42f), lamp_y, front},
                {0.92f, 0.92f, 0.86f, 1.0f}),
          0.25f, 0.7f);
+    // Indicators: dark amber glass; the bus's signal lamps light them.
     p.box("IndicatorFront" + lr, {0.14f, 0.12f, 0.04f}, {side * (w * 0.5f - 0.14f), lamp_y, front},
-          {1.0f, 0.6f, 0.1f, 1.0f});
+          kIndicatorDark);
     glow(p.box("TailLight" + lr, {0.22f, 0.42f, 0.04f}, {side * (w * 0.5f - 0.2f), lamp_y, back},
                {0.6f, 0.05f, 0.05f, 1.0f}),
          0.15f, 0.75f);
     glow(p.box("BrakeLight" + lr, {0.22f, 0.16f, 0.04f},
                {side * (w * 0.5f - 0.2f), lamp_y + 0.32f, back}, {0.85f, 0.08f, 0.06f, 1.0f}),
          0.1f, 0.25f);
-    p.box("IndicatorRear" + lr, {0.22f, 0.12f, 0.04f},
-          {side * (w * 0.5f - 0.2f), lamp_y - 0.3f, back}, {1.0f, 0.6f, 0.1f, 1.0f});
+    // Above the brake light, where a driver behind (and the camera, over the
+    // speedometer) sees it.
+    p.box("IndicatorRear" + lr, {0.22f, 0.14f, 0.04f},
+          {side * (w * 0.5f - 0.2f), lamp_y + 0.5f, back}, kIndicatorDark);
   }
 }
 

@@ -4,18 +4,26 @@
 #include <cmath>
 
 #include "engine/anim/animator.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/scene_marks.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/bus/bus_controller.hpp"
 #include "game/bus/bus_passanger.hpp"
+#include "game/bus/bus_signals.hpp"
+#include "game/bus/collision_rumble.hpp"
 #include "game/bus/passanger.hpp"
+#include "game/bus/signal_lamps.hpp"
+#include "game/bus/walker_step_back.hpp"
 #include "game/scenery/door_motion.hpp"
+#include "game/scenery/pull_out_yield.hpp"
 #include "game/scenery/walker_start.hpp"
 #include "game/scenes/build_kit.hpp"
+#include "game/scenes/game_scenes.hpp"
 #include "game/scenes/looks.hpp"
 #include "game/scenes/nav_setup.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace scenes {
 namespace {
@@ -109,6 +117,7 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   rb.angular_drag = 0.3f;
   auto& drive = root.add_component<vehicle::VehicleController>();
   drive.stats = stats_of(bus);
+  root.add_component<vehicle::Wipers>();
   auto& anim = root.add_component<engine::Animator>();
   const BusDoorLeaves leaves = build_bus_look(scene, root, bus);
   build_bus_cockpit(scene, root, bus);
@@ -155,6 +164,39 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   }
   lights.set_active(false);
   ctl.headsLight = &lights;
+
+  // Indicators, hazard lights and horn; the amber lamps of the look flash
+  // with them, the traffic lets an indicating bus out of a stop, and the
+  // horn (a looping clip on its own source, at the front) clears the road.
+  auto& signals = root.add_component<BusSignals>();
+  signals.left_key = keys::kIndicatorLeft;
+  signals.right_key = keys::kIndicatorRight;
+  signals.hazard_key = keys::kHazard;
+  signals.horn_key = keys::kHorn;
+  signals.front = l * 0.5f;
+  auto& horn = scene.create("Horn", &root);
+  horn.set_local_position({0.0f, 0.8f, l * 0.5f});
+  auto& horn_audio = horn.add_component<engine::AudioSource>();
+  horn_audio.clip = {clips::kHorn, 0.5};
+  horn_audio.loop = true;
+  horn_audio.volume = 0.8f;
+  signals.horn_audio = &horn_audio;
+  auto& lamps = root.add_component<SignalLamps>();
+  lamps.signals = &signals;
+  for (const char* where : {"IndicatorFront", "IndicatorRear"}) {
+    for (int side = 0; side < 2; ++side) {
+      engine::GameObject* lamp =
+          root.find_descendant(std::string(where) + (side == 0 ? "Left" : "Right"));
+      if (auto* r = lamp ? lamp->get_component<engine::MeshRenderer>() : nullptr)
+        (side == 0 ? lamps.left : lamps.right).push_back(r);
+    }
+  }
+  auto& yield = root.add_component<PullOutYield>();
+  yield.signals = &signals;
+  yield.bus = &ctl;
+  yield.length = l;
+  yield.width = w;
+  root.add_component<CollisionRumble>();
 
   // The tutorial's arrow above the roof; it turns toward the next stop.
   auto& arrow = mesh(scene, &root, "GuideArrow", MeshShape::Plane, {1.6f, 1.0f, 2.6f},
@@ -279,6 +321,7 @@ engine::GameObject& build_walker(engine::Scene& scene, engine::GameObject* paren
   capsule.height = 1.8f;
   capsule.center = {0, 0.9f, 0};
   auto& walker = root.add_component<Passanger>();
+  root.add_component<WalkerStepBack>();
   walker.is_destination = w.mode == content::WalkMode::Destination;
   if (w.mode != content::WalkMode::Idle) {
     auto& goal = scene.create(w.name + "Goal", parent);

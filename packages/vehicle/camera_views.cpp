@@ -3,6 +3,7 @@
 #include "engine/core/render_model.hpp"
 #include "engine/core/runtime.hpp"
 #include "packages/vehicle/driving_camera.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace vehicle {
 
@@ -71,6 +72,8 @@ void CameraViews::Start() {
 
 void CameraViews::OnDisable() {
   show_parts(false, nullptr);
+  if (engine::GameObject* t = wipers_of_.get())
+    if (auto* wipers = t->get_component<Wipers>()) wipers->in_view = false;
   parts_shown_ = -1;
   for (const Mirror& m : mirrors)
     if (engine::GameObject* cam = m.camera.get())
@@ -151,6 +154,10 @@ void CameraViews::LateUpdate() {
     if (spot) cam->set_position_and_rotation(spot->position(), spot->rotation());
   }
   show_parts(cockpit, target);
+  // The blades are drawn over the picture only from the seat.
+  if (target)
+    if (auto* wipers = target->get_component<Wipers>()) wipers->in_view = cockpit;
+  wipers_of_ = target ? target->ref() : engine::Ref<engine::GameObject>{};
 }
 
 }  // namespace vehicle

@@ -2,7 +2,8 @@
 // The camera rig's views, cycled by the player: the chase camera behind the
 // vehicle (the driving camera, or wherever game code put the rig while it
 // is off), the driver's seat (with its mirrors) and, while parked, a view
-// over the doors. Each seat view stands at a mark on the followed vehicle:
+// over the doors. The vehicle's wipers are told when the seat is the view.
+// Each seat view stands at a mark on the followed vehicle:
 // a child object whose pose is the eye's. Nothing of the game's rules
 // changes: the driving camera is switched and moved by game code as
 // before, and the chase view gives the rig back exactly where it left it.
@@ -79,7 +80,8 @@ class CameraViews : public engine::Component {
  private:
   void show_parts(bool cockpit, engine::GameObject* target);
   std::vector<engine::Ref<engine::GameObject>> hidden_;
-  bool placed_ = false;  // this component put the rig where it stands
+  engine::Ref<engine::GameObject> wipers_of_;  // the vehicle whose wipers were told
+  bool placed_ = false;                        // this component put the rig where it stands
   glm::vec3 placed_position_{0.0f};
   glm::quat placed_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   bool has_base_ = false;  // where the chase view had the rig

@@ -79,6 +79,21 @@ struct Shot {
       }
     return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
   }
+  // Share of pixels on a thin, light, upright line: brighter than the pixels
+  // three to either side (a rain streak against the street).
+  float thin_light_share(int x0, int y0, int x1, int y1) const {
+    auto level = [&](int x, int y) {
+      const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+      return p[0] + p[1] + p[2];
+    };
+    int hit = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++n) {
+        const int c = level(x, y);
+        hit += c - level(x - 3, y) > 24 && c - level(x + 3, y) > 24;
+      }
+    return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
+  }
 };
 
 const glm::vec3 kOrange{240, 160, 30}, kWhite{255, 255, 255};
@@ -191,9 +206,9 @@ TEST_F(Screens, TheCockpitFrameShowsTheDashboardAndBothMirrors) {
   EXPECT_GT(fuel.r, fuel.b + 80.0f) << "the fuel gauge";
   // Both mirrors: a dark housing round a rendered picture of the road behind.
   for (int x : {300, 780}) {
-    EXPECT_GT(s.share_near(x + 1, 285, x + 6, 365, {13, 13, 15}, 12.0f), 0.8f)
+    EXPECT_GT(s.share_near(x + 1, 350, x + 6, 430, {13, 13, 15}, 12.0f), 0.8f)
         << "mirror housing at x " << x;
-    EXPECT_GT(s.variety(x + 10, 282, x + 190, 370), 12) << "mirror picture at x " << x;
+    EXPECT_GT(s.variety(x + 10, 346, x + 190, 434), 12) << "mirror picture at x " << x;
   }
 }
 
@@ -206,6 +221,17 @@ TEST_F(Screens, TheNightLevelLightsWindowsAndShopsUnderADarkSky) {
   EXPECT_GT(s.share_near(800, 120, 1280, 620, {230, 205, 140}, 75.0f), 0.05f) << "lit windows";
   const glm::vec3 sky = s.mean(420, 100, 540, 200);
   EXPECT_LT(sky.r + sky.g + sky.b, 3 * 70.0f) << "a dark night sky";
+}
+
+TEST_F(Screens, ARainyLevelRainsUnderAGreySky) {
+  const Shot s =
+      shoot("rain_street", "--scene GamePlay --level 6 --frames 60 --script '2:tap:ObjectiveOk'");
+  ASSERT_FALSE(s.rgba.empty());
+  // Light streaks falling between the camera and the bus, seen against the
+  // dark glass of its back (a dry street shows none there).
+  EXPECT_GT(s.thin_light_share(565, 480, 715, 600), 0.001f) << "rain streaks";
+  const glm::vec3 sky = s.mean(560, 100, 720, 110);
+  EXPECT_LT(sky.b - sky.r, 15.0f) << "a grey rain sky, not a blue one";
 }
 
 TEST_F(Screens, OnScreenSteeringIsNotUnderTheHud) {

@@ -5,6 +5,7 @@
 #include "engine/core/runtime.hpp"
 #include "packages/vehicle/camera_views.hpp"
 #include "packages/vehicle/driving_camera.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace {
 
@@ -47,6 +48,7 @@ struct Rig {
   GameObject* corner = nullptr;
   vehicle::DrivingCamera* chase = nullptr;
   vehicle::CameraViews* views = nullptr;
+  vehicle::Wipers* wipers = nullptr;
 
   Rig() {
     vehicle::chosen_camera_view() = CameraView::Chase;
@@ -55,6 +57,7 @@ struct Rig {
     auto guard = s.building();
     bus = &s.create("Bus");
     bus->set_position({10, 0, 20});
+    wipers = &bus->add_component<vehicle::Wipers>();
     s.create("CockpitEye", bus).set_local_position({-0.5f, 2.0f, 4.0f});
     s.create("DoorsEye", bus).set_local_position({4.0f, 4.5f, 6.0f});
     s.create("MirrorLeftEye", bus).set_local_position({-1.7f, 2.2f, 5.0f});
@@ -95,6 +98,7 @@ TEST(CameraViews, TheDriversSeatBringsTheDashboardAndMirrorsAndGivesTheChaseCame
   EXPECT_TRUE(r.mirror->get_component<engine::Camera>()->enabled());
   EXPECT_NEAR(glm::distance(r.mirror->position(), r.mark("MirrorLeftEye")), 0.0f, 1e-4f);
   EXPECT_LT(r.rig->get_component<engine::Camera>()->near_clip, 0.3f);
+  EXPECT_TRUE(r.wipers->in_view) << "the blades are drawn from the seat";
   // The seat moves with the bus.
   r.bus->set_position({10, 0, 40});
   r.step();
@@ -106,6 +110,7 @@ TEST(CameraViews, TheDriversSeatBringsTheDashboardAndMirrorsAndGivesTheChaseCame
   EXPECT_FALSE(r.dash->active_self());
   EXPECT_FALSE(r.mirror->get_component<engine::Camera>()->enabled());
   EXPECT_TRUE(r.corner->active_self());
+  EXPECT_FALSE(r.wipers->in_view);
   r.rig->set_active(true);
   r.step();
   EXPECT_TRUE(r.dash->active_self());
@@ -119,6 +124,7 @@ TEST(CameraViews, TheDriversSeatBringsTheDashboardAndMirrorsAndGivesTheChaseCame
   EXPECT_FALSE(r.mirror->get_component<engine::Camera>()->enabled());
   EXPECT_GT(glm::distance(r.rig->position(), r.mark("CockpitEye")), 3.0f);
   EXPECT_NEAR(r.rig->get_component<engine::Camera>()->near_clip, 0.3f, 1e-6f);
+  EXPECT_FALSE(r.wipers->in_view);
 }
 
 TEST(CameraViews, ParkedTheDoorsViewComesInTheCycleAndTheStopsViewpointIsKept) {
