@@ -11,6 +11,7 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/state/game_manager.hpp"
+#include "packages/vehicle/camera_views.hpp"
 
 namespace app {
 
@@ -48,6 +49,7 @@ int play_in_window(const Options& options) {
   w.screenshot = options.screenshot;
   w.frames = options.frames > 0 ? options.frames : (w.screenshot.empty() ? 0 : 120);
   w.script = options.script;
+  if (auto view = vehicle::parse_camera_view(options.camera)) vehicle::chosen_camera_view() = *view;
   w.pause_button = scenes::buttons::kFocusPause;
   w.indicator_left_key = scenes::keys::kIndicatorLeft;
   w.indicator_right_key = scenes::keys::kIndicatorRight;

@@ -25,6 +25,7 @@
 #include "frontend/animation.hpp"
 #include "frontend/assets.hpp"
 #include "frontend/audio_out.hpp"
+#include "frontend/camera_image_view.hpp"
 #include "frontend/controls.hpp"
 #include "frontend/device_input.hpp"
 #include "frontend/draw_list.hpp"
@@ -125,6 +126,7 @@ class Window {
     UiRenderer ui;
     MinimapView minimap{scene};
     ScaledTarget scaled;
+    CameraImageView mirrors{scene};
   };
   std::unique_ptr<Gpu> gpu_;
   int frame_ = 0;
@@ -500,6 +502,7 @@ void Window::after_tick() {
     last_scene_ = scene();
     animation_.clear();
     gpu_->minimap.clear();
+    gpu_->mirrors.clear();
     audio_.scene_changed();
     bus_.reset();
     bus_speed_ = -1.0f;
@@ -554,10 +557,14 @@ void Window::render(bool take_screenshot) {
     devices_.on_screen().draw(*ui_, size);
     UiReport report;
     const bool refresh_maps = frame_ % 2 == 0;  // the map's picture at half the frame rate
-    build_scene_ui(*s, size, *ui_, &report,
-                   [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
-                     gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
-                   });
+    build_scene_ui(
+        *s, size, *ui_, &report,
+        [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
+          gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
+        },
+        [&](const engine::CameraImage& c, glm::vec2 a, glm::vec2 b) {
+          gpu_->mirrors.paint(*s, animation_, c, *ui_, a, b, frame_);
+        });
     for (const std::string& n : report.unknown_sprites)
       if (reported_.insert("sprite:" + n).second)
         std::fprintf(stderr, "frontend: unknown sprite \"%s\" drawn as a plain rectangle\n",

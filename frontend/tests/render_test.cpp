@@ -299,6 +299,48 @@ TEST_F(RenderTest, MouseClickKeysAndTapsReachTheGame) {
   EXPECT_FLOAT_EQ(probe->max_throttle, 1.0f);
 }
 
+TEST_F(RenderTest, TheCameraKeyAndThePadsLeftShoulderTapTheCameraButton) {
+  // The fixture's one HUD button stands for the game's camera button; the
+  // door's keys are unbound, so only C and the pad's left shoulder can tap it.
+  configure_ = [](frontend::WindowOptions& o) {
+    engine::KeyBindings& keys = o.runtime->key_bindings();
+    keys.bind("Door", 0, engine::keys::kNone);
+    keys.bind("Door", 1, engine::keys::kNone);
+    keys.add({"Camera",
+              "Camera",
+              engine::KeyEffect::Tap,
+              "OpenDoor",
+              {engine::keys::letter('c')},
+              "LB",
+              engine::PadButton::LeftShoulder});
+  };
+  int clicks = 0;
+  auto before = [&](engine::Runtime& rt, int frame) {
+    if (frame == 1)
+      rt.scene()->find("OpenDoor")->get_component<engine::Button>()->on_click = [&] { ++clicks; };
+    SDL_Event e{};
+    if (frame == 2 || frame == 3) {
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = frame == 2 ? SDLK_c : SDLK_e;
+      SDL_PushEvent(&e);
+    }
+    if (frame == 4) {
+      e.type = SDL_CONTROLLERBUTTONDOWN;
+      e.cbutton.button = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+      SDL_PushEvent(&e);
+    }
+  };
+  render(
+      "camera_keys",
+      [](engine::Scene& sc) {
+        fixture::street(sc, false);
+        fixture::hud(sc);
+      },
+      8, before);
+  SKIP_WITHOUT_DISPLAY();
+  EXPECT_EQ(clicks, 2);  // C and the shoulder; E is nobody's now
+}
+
 // What every Update of the game sees of the drive axes.
 class DriveProbe : public engine::Component {
  public:

@@ -30,6 +30,7 @@
 #include "game/scenery/under_water.hpp"
 #include "game/scenes/build_kit.hpp"
 #include "game/scenes/city.hpp"
+#include "game/scenes/cockpit_setup.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/hud_setup.hpp"
 #include "game/scenes/rewarded_dialog.hpp"
@@ -590,6 +591,7 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   RouteGuide& route_guide = build_route_guide(scene, hud, gc, c);
   build_speedometer(scene, hud, gc);
   build_boarding_panel(scene, hud, gc);
+  build_camera_views(scene, rig, hud, gc);
 
   // Day or night, dry or wet, per level.
   auto& look = scene.create("LevelLook").add_component<LevelLook>();

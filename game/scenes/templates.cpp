@@ -120,6 +120,7 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   root.add_component<vehicle::Wipers>();
   auto& anim = root.add_component<engine::Animator>();
   const BusDoorLeaves leaves = build_bus_look(scene, root, bus);
+  build_bus_cockpit(scene, root, bus);
 
   // Doors on the kerb side (+x): leaves that swing out about their hinges.
   auto& doors = root.add_component<DoorMotion>();

@@ -188,6 +188,30 @@ TEST_F(Screens, DrivingWithTheHud) {
   EXPECT_GT(sky.b, sky.r) << "daylight sky above the street";
 }
 
+TEST_F(Screens, TheCockpitFrameShowsTheDashboardAndBothMirrors) {
+  if (!offers("--camera")) GTEST_SKIP() << "kerbside has no --camera option yet";
+  const Shot s = shoot("cockpit",
+                       "--camera cockpit --scene GamePlay --level 2 --frames 200 --script "
+                       "'2:tap:ObjectiveOk;5:drive:0,1,0'");
+  ASSERT_FALSE(s.rgba.empty());
+  // The windscreen's header across the top, dark where the chase view
+  // shows sky and buildings.
+  const glm::vec3 header = s.mean(300, 20, 450, 60);
+  EXPECT_LT(header.r + header.g + header.b, 3 * 45.0f) << "the windscreen's header";
+  // The dashboard's dark panel at the bottom middle, the speed on it in
+  // white and the yellow fuel gauge.
+  EXPECT_GT(s.share_near(380, 591, 900, 597, {19, 20, 24}, 20.0f), 0.8f) << "dashboard panel";
+  EXPECT_GT(s.share_near(540, 600, 700, 640, kWhite, 60.0f), 0.05f) << "the speed";
+  const glm::vec3 fuel = s.mean(405, 688, 555, 698);
+  EXPECT_GT(fuel.r, fuel.b + 80.0f) << "the fuel gauge";
+  // Both mirrors: a dark housing round a rendered picture of the road behind.
+  for (int x : {300, 780}) {
+    EXPECT_GT(s.share_near(x + 1, 350, x + 6, 430, {13, 13, 15}, 12.0f), 0.8f)
+        << "mirror housing at x " << x;
+    EXPECT_GT(s.variety(x + 10, 346, x + 190, 434), 12) << "mirror picture at x " << x;
+  }
+}
+
 TEST_F(Screens, TheNightLevelLightsWindowsAndShopsUnderADarkSky) {
   const Shot s =
       shoot("night_street", "--scene GamePlay --level 13 --frames 60 --script '2:tap:ObjectiveOk'");
