@@ -79,7 +79,7 @@ void build_keys_page(Scene& scene, GameObject& page, SettingsScreen& screen) {
   auto on_key = [&screen](const std::string& n) { screen.Buttons(n); };
   // Two columns; rows closer together when there are many actions.
   const int rows = std::max<int>(1, static_cast<int>((actions.size() + 1) / 2));
-  const float step = std::min(50.0f, 330.0f / static_cast<float>(rows));
+  const float step = std::min(50.0f, 290.0f / static_cast<float>(rows));
   const float top = 110.0f;
   const glm::vec4 kHead{0.75f, 0.8f, 0.88f, 1.0f};
   for (int column = 0; column < 2; ++column) {
@@ -114,8 +114,8 @@ void build_keys_page(Scene& scene, GameObject& page, SettingsScreen& screen) {
   }
   ui::label(scene, page, "KeysHint",
             "Click a key, then press the new one (Escape keeps the old). A key taken from "
-            "another action gives it this one's.",
-            {-110, -212}, {860, 40}, 20.0f, kHead);
+            "another action gives it the replaced one.",
+            {-110, -215}, {860, 40}, 20.0f, kHead);
   ui::named_button(scene, page, "KeyDefaults", "Defaults", {420, -212}, {180, 50}, on_key,
                    ui::kButtonGrey);
 }
