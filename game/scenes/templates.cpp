@@ -214,11 +214,11 @@ engine::GameObject& build_stop(engine::Scene& scene, const content::StopTemplate
     // A gate over the far end, higher than a bus: seen from behind, the bus
     // itself hides most of the bay it is heading for.
     unlit(mesh(scene, &lit, e < 0 ? "BayHighlightPostRoad" : "BayHighlightPostKerb", MeshShape::Box,
-               {0.35f, kGateHeight, 0.35f},
+               {0.45f, kGateHeight, 0.45f},
                {e * (bay.x - edge) * 0.5f, kGateHeight * 0.5f, bay.y * 0.5f}, green));
   }
-  unlit(mesh(scene, &lit, "BayHighlightGate", MeshShape::Box, {bay.x, 0.4f, 0.35f},
-             {0, kGateHeight - 0.2f, bay.y * 0.5f}, green));
+  unlit(mesh(scene, &lit, "BayHighlightGate", MeshShape::Box, {bay.x, 0.55f, 0.45f},
+             {0, kGateHeight - 0.275f, bay.y * 0.5f}, green));
   lit.set_active(false);
   return root;
 }
