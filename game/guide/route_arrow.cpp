@@ -46,9 +46,9 @@ void RouteArrow::LateUpdate() {
   const glm::vec3 local = glm::inverse(heading) * ahead;
   float want = glm::degrees(std::atan2(local.x, local.z));
   want = std::clamp(want, -max_turn_degrees, max_turn_degrees);
-  if (snap_ || glm::length(glm::vec2(local.x, local.z)) < 0.5f) {
-    if (snap_) turn_ = want;
-  } else {
+  if (snap_) {
+    turn_ = want;  // shown afresh: pointing the right way at once
+  } else if (glm::length(glm::vec2(local.x, local.z)) >= 0.5f) {
     const float k = 1.0f - std::exp(-turn_rate * static_cast<float>(engine::delta_time()));
     turn_ += (want - turn_) * k;
   }
