@@ -497,11 +497,7 @@ HowToPlay& build_tutorial(Scene& scene, GameObject& hud, GameController& gc,
   how.settingDialog = settings_root;
   settings.howToPlay = &how;
   auto hint = [&](const char* name, const char* caption) -> GameObject& {
-    // Below the fuel and health bars, beside the minimap, clear of the
-    // lights button, above the bus.
-    auto& t = ui::anchored(scene, guide, name, {0.5f, 0.5f}, {0, 56}, {860, 64});
-    ui::image(t, {0, 0, 0, 0.55f}, "panel");
-    ui::label(scene, t, std::string(name) + "Text", caption, {0, 0}, {840, 64}, 32.0f);
+    auto& t = tutorial_hint(scene, guide, name, caption);
     t.set_active(false);
     return t;
   };

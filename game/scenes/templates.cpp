@@ -14,6 +14,7 @@
 #include "game/bus/passanger.hpp"
 #include "game/bus/signal_lamps.hpp"
 #include "game/bus/walker_step_back.hpp"
+#include "game/guide/bay_highlight.hpp"
 #include "game/scenery/door_motion.hpp"
 #include "game/scenery/pull_out_yield.hpp"
 #include "game/scenery/walker_start.hpp"
@@ -233,6 +234,35 @@ engine::GameObject& build_stop(engine::Scene& scene, const content::StopTemplate
   const glm::vec2 bay{stop.volume_size.x - 0.8f, stop.volume_size.z - 4.0f};
   mesh(scene, &root, "BayMarking", MeshShape::Plane, {bay.x, 1.0f, bay.y},
        {stop.volume_center.x, 0.025f, stop.volume_center.z}, {0.95f, 0.85f, 0.2f, 1.0f}, "parking");
+  // Lit when the bus comes near (BayHighlight): a pulsing green fill inside a
+  // solid green frame, unlit so it glows the same by night. Green, the
+  // guide arrow's colour, against the yellow paint and the grey road.
+  auto& lit = scene.create(BayHighlight::kChild, &root);
+  lit.set_local_position({stop.volume_center.x, 0.0f, stop.volume_center.z});
+  const glm::vec4 green{kGuideGreen, 1.0f};
+  auto unlit = [](engine::GameObject& o) {
+    auto* r = o.get_component<engine::MeshRenderer>();
+    r->material.unlit = true;
+    r->cast_shadow = false;
+  };
+  unlit(mesh(scene, &lit, BayHighlight::kFill, MeshShape::Plane, {bay.x, 1.0f, bay.y},
+             {0, 0.035f, 0}, {kGuideGreen, 0.4f}));
+  const float edge = 0.4f;
+  constexpr float kGateHeight = 5.0f;
+  for (int e = -1; e <= 1; e += 2) {
+    unlit(mesh(scene, &lit, e < 0 ? "BayHighlightRoad" : "BayHighlightKerb", MeshShape::Plane,
+               {edge, 1.0f, bay.y + edge}, {e * (bay.x - edge) * 0.5f, 0.04f, 0}, green));
+    unlit(mesh(scene, &lit, e < 0 ? "BayHighlightBack" : "BayHighlightFront", MeshShape::Plane,
+               {bay.x, 1.0f, edge}, {0, 0.04f, e * (bay.y - edge) * 0.5f}, green));
+    // A gate over the far end, higher than a bus: seen from behind, the bus
+    // itself hides most of the bay it is heading for.
+    unlit(mesh(scene, &lit, e < 0 ? "BayHighlightPostRoad" : "BayHighlightPostKerb", MeshShape::Box,
+               {0.45f, kGateHeight, 0.45f},
+               {e * (bay.x - edge) * 0.5f, kGateHeight * 0.5f, bay.y * 0.5f}, green));
+  }
+  unlit(mesh(scene, &lit, "BayHighlightGate", MeshShape::Box, {bay.x, 0.55f, 0.45f},
+             {0, kGateHeight - 0.275f, bay.y * 0.5f}, green));
+  lit.set_active(false);
   return root;
 }
 

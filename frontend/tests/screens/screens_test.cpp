@@ -97,6 +97,8 @@ struct Shot {
 };
 
 const glm::vec3 kOrange{240, 160, 30}, kWhite{255, 255, 255};
+// The way to go in the world: the arrow over the bus, the lit bay.
+const glm::vec3 kGuideGreen{89, 255, 77};
 
 class Screens : public ::testing::Test {
  protected:
@@ -186,6 +188,8 @@ TEST_F(Screens, DrivingWithTheHud) {
   EXPECT_GT(s.variety(50, 308, 170, 428), 12) << "the minimap's picture of the streets";
   const glm::vec3 sky = s.mean(560, 100, 720, 110);
   EXPECT_GT(sky.b, sky.r) << "daylight sky above the street";
+  // The green chevron over the bus, between its roof and the route panel.
+  EXPECT_GT(s.share_near(575, 212, 705, 302, kGuideGreen, 60.0f), 0.15f) << "the guide arrow";
 }
 
 TEST_F(Screens, TheCockpitFrameShowsTheDashboardAndBothMirrors) {
@@ -221,6 +225,21 @@ TEST_F(Screens, TheNightLevelLightsWindowsAndShopsUnderADarkSky) {
   EXPECT_GT(s.share_near(800, 120, 1280, 620, {230, 205, 140}, 75.0f), 0.05f) << "lit windows";
   const glm::vec3 sky = s.mean(420, 100, 540, 200);
   EXPECT_LT(sky.r + sky.g + sky.b, 3 * 70.0f) << "a dark night sky";
+  EXPECT_GT(s.share_near(575, 212, 705, 302, kGuideGreen, 60.0f), 0.15f)
+      << "the guide arrow, as bright by night";
+}
+
+TEST_F(Screens, TheNextStopsBayLightsUpAsTheBusComesNear) {
+  // Level 11's first stop is straight down the street from the start: some
+  // 30 m short of it the bay's green gate stands over the road beyond the
+  // bus, and the arrow has handed over to it.
+  const Shot s = shoot("bay_near",
+                       "--scene GamePlay --level 11 --frames 420 --script "
+                       "'2:tap:ObjectiveOk;5:drive:0,1,0;300:drive:0,0,1'");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(605, 240, 675, 325, kGuideGreen, 60.0f), 0.1f) << "the lit bay's gate";
+  EXPECT_LT(s.share_near(570, 205, 710, 240, kGuideGreen, 60.0f), 0.02f)
+      << "the arrow over the bus so near the stop";
 }
 
 TEST_F(Screens, ARainyLevelRainsUnderAGreySky) {
