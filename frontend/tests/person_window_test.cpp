@@ -3,7 +3,6 @@
 // the hints the game shows. No automated driver touches the bus.
 #include <gtest/gtest.h>
 
-#ifdef KERBSIDE_HAS_PERSON
 #include <SDL.h>
 
 #include <cstdlib>
@@ -89,4 +88,3 @@ TEST(PersonAtTheKeyboard, FinishesTheTutorialFromItsHintsAlone) {
 }
 
 }  // namespace
-#endif

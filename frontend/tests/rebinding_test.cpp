@@ -4,7 +4,6 @@
 // real gameplay scene while the old one no longer does.
 #include <gtest/gtest.h>
 
-#ifdef KERBSIDE_HAS_PERSON
 #include <SDL.h>
 
 #include <cstdlib>
@@ -103,4 +102,3 @@ TEST(Rebinding, AKeyReboundOnTheSettingsScreenDrivesTheBus) {
 }
 
 }  // namespace
-#endif
