@@ -750,10 +750,10 @@ struct Autoplay::Impl {
     if (colon == std::string::npos) return false;
     const int left = std::atoi(last_clock.substr(0, colon).c_str()) * 60 +
                      std::atoi(last_clock.substr(colon + 1).c_str());
-    constexpr float kPace = 6.5f, kVisit = 12.0f;
+    constexpr float kPace = 5.0f, kVisit = 12.0f;
     const float needed =
         (pilot.remaining() + route_after_leg) / kPace + kVisit * static_cast<float>(legs_after + 1);
-    return static_cast<float>(left) < needed * 1.3f + 15.0f;
+    return static_cast<float>(left) < needed * 1.4f + 20.0f;
   }
 
   // The look in the mirror before pulling out: no car beside the bus in the
@@ -925,9 +925,9 @@ struct Autoplay::Impl {
     }
     float ahead = obstacle.distance;
     // Held up by something that does not move on (a car waiting for the bus
-    // that blocks it in turn): after a while back off a little to give it
-    // room; held up there again, edge on, and if that gets nowhere, back off
-    // and go through, as an impatient driver would.
+    // that blocks it in turn): after a while edge on at a walking pace; if
+    // that gets nowhere, back off a little and go through, as an impatient
+    // driver would.
     const double t = now();
     if (unblock == Unblock::None) {
       // Wedged against something the lane check does not see (a wall, a
@@ -950,8 +950,8 @@ struct Autoplay::Impl {
         if (t - blocked_since > 4.0) {
           unblock_rounds = glm::length(v.position - unblock_from) < 10.0f ? unblock_rounds + 1 : 1;
           unblock_from = v.position;
-          unblock = unblock_rounds == 1 ? Unblock::Reverse : Unblock::Creep;
-          unblock_until = t + (unblock_rounds == 1 ? 3.0 : 4.0);
+          unblock = Unblock::Creep;
+          unblock_until = t + 4.0;
         }
       } else {
         blocked_since = -1.0;
@@ -962,7 +962,7 @@ struct Autoplay::Impl {
       if (unblock == Unblock::Creep && glm::length(v.position - unblock_from) < 2.0f) {
         unblock = Unblock::Reverse;
         unblock_until = t + 4.0;
-      } else if (unblock == Unblock::Reverse && unblock_rounds > 1) {
+      } else if (unblock == Unblock::Reverse) {
         unblock = Unblock::Push;
         unblock_until = t + 4.0;
       } else {

@@ -172,6 +172,7 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, Obstacle obstacle, float cruise
       need =
           std::max(need, (speed * speed - speed_there * speed_there) / (2.0f * std::max(d, 0.5f)));
   };
+
   for (const Corner& c : corners_) {
     const float ahead = c.s - s_;
     if (ahead < -4.0f) continue;
@@ -251,6 +252,8 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, Obstacle obstacle, float cruise
   // limits ahead need, held to what riders put up with unless only a harder
   // stop keeps the bus off something.
   const float err = target - v.speed;
+  // Braking starts as soon as anything ahead asks for a little of it: a
+  // long, gentle slowing (which also brings the bus into a bay at rest).
   if ((err < 0.3f && need > 0.2f) || err < -0.4f) {
     const float want = std::max(need, -err * 0.8f);
     const float decel = want > kEmergency ? want * 1.2f : std::min(want, kComfortBrake);
@@ -268,7 +271,7 @@ std::optional<float> Pilot::on_route_ahead(const Vehicle& v, glm::vec2 centre, f
                                            float look) const {
   if (points_.empty()) return std::nullopt;
   const float front = s_ + v.length * 0.5f;
-  const float reach = half_width + v.width * 0.5f + 0.2f;
+  const float reach = half_width + v.width * 0.5f + 0.1f;
   float best = 1e9f, best_s = 0.0f;
   for (float s = front - 1.0f; s <= front + look; s += 1.0f) {
     const float d = glm::length(at(s) - centre);
