@@ -883,7 +883,7 @@ struct Autoplay::Impl {
     }
     // Stopped at the spot for a while without the stop taking the bus (or
     // the station its dialog): creep on a little.
-    const float at_spot = 2.0f + Pilot::kStopShort;
+    const float at_spot = 3.0f + Pilot::kStopShort;
     if (pilot.remaining() < at_spot && std::fabs(v.speed) < 0.3f) {
       if (now() - goal_since > 8.0) {
         goal_nudge += 4.0f;

@@ -242,7 +242,12 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, Obstacle obstacle, float cruise
     limited_by_ = "off line";
   }
 
-  if (target < 0.3f && v.speed < 0.6f) {
+  // The last metres into a stop end on the handbrake rather than rolling
+  // on at a walk: the bay takes the bus a few seconds after it rolls in,
+  // and the doors must find it at rest (the pedal cannot hold it below a
+  // walk: it would back the bus up).
+  const bool pulling_in = remaining() - kStopShort < 2.5f && v.speed < 1.3f && target < 2.0f;
+  if ((target < 0.3f && v.speed < 0.6f) || pulling_in) {
     out.handbrake = true;
     out.brake = 0.0f;  // a held brake at a standstill would back the bus up
     return out;
