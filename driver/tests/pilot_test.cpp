@@ -135,7 +135,9 @@ TEST(Pilot, KeepsItsDistanceBehindWhatIsAheadBrakingGently) {
     const engine::DriveAxes c = pilot.drive(v, r.ahead, 12.0f);
     EXPECT_GE(c.brake * 7.0f, r.least);
     EXPECT_LE(c.brake * 7.0f, r.most);
-    if (r.least > 0.0f) EXPECT_EQ(c.throttle, 0.0f);
+    if (r.least > 0.0f) {
+      EXPECT_EQ(c.throttle, 0.0f);
+    }
     EXPECT_EQ(c.handbrake, r.holds);
   }
 }
