@@ -11,6 +11,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/bus/bus_controller.hpp"
+#include "game/bus/bus_signals.hpp"
 #include "game/content/road_graph.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/mission/mission_handler.hpp"
@@ -18,6 +19,7 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/state/game_manager.hpp"
 #include "game/state/saved_progress.hpp"
+#include "game/verdict/ride_watcher.hpp"
 #include "game/verdict/star_row.hpp"
 #include "packages/adservices/screen.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
@@ -73,6 +75,10 @@ using engine::Ref;
 
 constexpr float kFuelPerMetre = 0.12f;  // at 60 frames per second, above 5 m/s
 constexpr int kTapGap = 12;             // frames between two taps, as a quick thumb
+// Metres per second the bus edges through a hold-up at (riders do not mind
+// a touch at this pace).
+constexpr float kNudgeSpeed = 1.2f;
+constexpr float kPushSpeed = 6.0f;
 
 bool shown(const Ref<GameObject>& o) {
   return o && o->active_in_hierarchy();
@@ -90,6 +96,7 @@ struct Autoplay::Impl {
         graph(c.city.roads),
         pilot(graph) {
     pilot.lights = [this](int node, glm::vec2 dir) { return light_at(node, dir); };
+    pilot.red_in = [this](int node, glm::vec2 dir) { return red_in(node, dir); };
   }
 
   scenes::Session& session;
@@ -129,6 +136,25 @@ struct Autoplay::Impl {
       refill_dialog, repair_dialog, open_door, ads_panel, game_reward_dialog, pause_dialog;
   Ref<engine::Text> clock;
   std::vector<Ref<TrafficLightSystem>> light_groups;
+  // Each crossing's light set as last seen, and when it was seen to change
+  // (negative: not yet), as a driver keeping an eye on the lights knows it.
+  std::vector<int> light_set_seen;
+  std::vector<double> light_changed_at;
+  // Pulling out of a stop: the stop the bus was let go from, with the
+  // indicator put on toward the traffic.
+  // Pulling out from the kerb (out of a stop, or from where a level starts):
+  // where from and since when.
+  bool pulling_out = false;
+  glm::vec2 pull_out_from{0.0f};
+  double pull_out_since = 0.0;
+  bool was_held = false;
+  double left_wait_since = -1.0;
+  // The rest of the level after this leg, for judging whether the clock
+  // allows a patient drive.
+  float route_after_leg = 0.0f;
+  int legs_after = 0;
+  Ref<verdict::RideWatcher> watcher;
+  int collisions_seen = 0;
   int playing = -1;  // level being played, -1 between levels
   double level_start = 0.0;
   std::string last_clock;
@@ -153,6 +179,7 @@ struct Autoplay::Impl {
   double wedged_since = -1.0;
   float last_throttle = 0.0f;
   double unblock_until = 0.0;
+  int unblock_rounds = 0;  // hold-ups in a row the bus edged through in the same place
   glm::vec2 unblock_from{0.0f};
   bool trace = std::getenv("KERBSIDE_AUTOPLAY_TRACE") != nullptr;
 
@@ -221,6 +248,12 @@ struct Autoplay::Impl {
     goal = Goal::None;
     pilot.clear();
     light_groups.assign(graph.nodes().size(), nullptr);
+    light_set_seen.assign(graph.nodes().size(), -1);
+    light_changed_at.assign(graph.nodes().size(), -1.0);
+    pulling_out = false;
+    was_held = false;
+    watcher = s ? s->find_component<verdict::RideWatcher>(true) : nullptr;
+    collisions_seen = 0;
     for (const auto& group : c.city.traffic_lights) {
       const int n = graph.node_index(group.node);
       GameObject* o = s ? s->find(group.name, true) : nullptr;
@@ -240,6 +273,32 @@ struct Autoplay::Impl {
     const bool along_z = std::fabs(dir.y) > std::fabs(dir.x);
     if (z_phase != along_z) return Pilot::Light::Red;
     return set % 2 == 1 ? Pilot::Light::Amber : Pilot::Light::Green;
+  }
+
+  // Watches every crossing's lights change (call once a frame).
+  void watch_lights() {
+    for (std::size_t n = 0; n < light_groups.size(); ++n) {
+      if (!light_groups[n]) continue;
+      const int set = light_groups[n]->current();
+      if (light_set_seen[n] >= 0 && set != light_set_seen[n]) light_changed_at[n] = rt.time();
+      light_set_seen[n] = set;
+    }
+  }
+
+  // Seconds until the lights at a node turn red along `dir`, judged from when
+  // they were last seen to change (greens hold 10 s, ambers 2 s); negative
+  // until a change has been seen.
+  float red_in(int node, glm::vec2 dir) const {
+    if (node < 0 || static_cast<std::size_t>(node) >= light_groups.size()) return -1.0f;
+    const auto n = static_cast<std::size_t>(node);
+    if (!light_groups[n] || light_changed_at[n] < 0.0) return -1.0f;
+    const Pilot::Light light = light_at(node, dir);
+    const auto age = static_cast<float>(rt.time() - light_changed_at[n]);
+    const auto green = static_cast<float>(TrafficLightSystem::kLongWait);
+    const auto amber = static_cast<float>(TrafficLightSystem::kShortWait);
+    if (light == Pilot::Light::Green) return std::max(0.0f, green - age) + amber;
+    if (light == Pilot::Light::Amber) return std::max(0.0f, amber - age);
+    return 0.0f;
   }
 
   bool in_menu() const {
@@ -383,6 +442,7 @@ struct Autoplay::Impl {
     goal = Goal::None;
     settings_step = false;
     offer_tapped = repair_tapped = -1.0;
+    was_held = true;  // a level starts at the kerb: pulling out from there
   }
 
   // A completion another hand moved on from before the driver saw its dialog.
@@ -659,13 +719,106 @@ struct Autoplay::Impl {
     tap("Fill");
   }
 
+  // Leaving a stop the way a bus driver does: the indicator on toward the
+  // traffic as the bay lets the bus go (which asks the cars behind to hold
+  // back), and off again once the bus is under way in its lane.
+  void signal_pull_out(GameObject& bus, const Pilot::Vehicle& v) {
+    auto* signals = bus.get_component<BusSignals>();
+    if (was_held) {
+      was_held = false;
+      pulling_out = true;
+      pull_out_from = v.position;
+      pull_out_since = now();
+      // The kerb is on the right: the traffic passes on the left.
+      if (signals && signals->indicator != BusSignals::Indicator::Left)
+        rt.input().press_key(scenes::keys::kIndicatorLeft);
+      return;
+    }
+    if (!pulling_out) return;
+    const bool away = glm::length(v.position - pull_out_from) > 20.0f + v.length || v.speed > 9.0f;
+    if (!away) return;
+    pulling_out = false;
+    if (signals && signals->indicator == BusSignals::Indicator::Left)
+      rt.input().press_key(scenes::keys::kIndicatorLeft);
+  }
+
+  // Whether the clock is against the bus: what is left of the level at a
+  // fair average pace, with a stop's visit for every leg, barely fits. A
+  // driver running late takes the lights as they come and waits for nobody.
+  bool running_late() const {
+    const auto colon = last_clock.find(':');
+    if (colon == std::string::npos) return false;
+    const int left = std::atoi(last_clock.substr(0, colon).c_str()) * 60 +
+                     std::atoi(last_clock.substr(colon + 1).c_str());
+    constexpr float kPace = 5.0f, kVisit = 12.0f;
+    const float needed =
+        (pilot.remaining() + route_after_leg) / kPace + kVisit * static_cast<float>(legs_after + 1);
+    return static_cast<float>(left) < needed * 1.4f + 20.0f;
+  }
+
+  // The look in the mirror before pulling out: no car beside the bus in the
+  // lanes on its left, nor one coming up behind in them that is not holding
+  // back for it.
+  bool left_clear(GameObject& bus, const Pilot::Vehicle& v, float behind, float beyond) {
+    const glm::vec3 p = bus.position(), f = bus.forward(), r = bus.right();
+    const float half = v.length * 0.5f;
+    behind += half;
+    beyond += half;
+    bool clear = true;
+    auto& physics = rt.scene()->service<engine::PhysicsWorld>();
+    physics.for_each_body_in_aabb(
+        p - glm::vec3(behind + 8.0f, 2.0f, behind + 8.0f),
+        p + glm::vec3(behind + 8.0f, 4.0f, behind + 8.0f), [&](const engine::BodyInfo& b) {
+          if (!clear || !b.object || !b.object->compare_tag("TrafficCar")) return;
+          const glm::vec3 c = (b.aabb_min + b.aabb_max) * 0.5f - p;
+          const float along = glm::dot(c, f), side = glm::dot(c, r);
+          if (side > -1.0f || side < -6.5f || along < -behind || along > beyond) return;
+          const float closing = glm::dot(b.velocity, f);
+          // Behind the tail and standing (held back for the bus): no matter.
+          if (along < -half - 2.0f && closing < 1.0f) return;
+          clear = false;
+        });
+    return clear;
+  }
+
+  // What the bus hit, for the trace: the bodies about it when the riders'
+  // count of collisions goes up.
+  void trace_collisions(GameObject& bus, const Pilot::Vehicle& v) {
+    const verdict::RideWatcher* w = watcher.get();
+    if (!w || w->faults().collisions == collisions_seen) return;
+    collisions_seen = w->faults().collisions;
+    std::fprintf(stderr,
+                 "t=%.1f collision: bus at (%.1f,%.1f) yaw %.0f v %.1f steer %.2f unblock %d "
+                 "pulling out %d, %.0f m to go\n",
+                 now(), v.position.x, v.position.y, v.yaw, v.speed, rt.input().drive().steer,
+                 static_cast<int>(unblock), pulling_out ? 1 : 0, pilot.remaining());
+    const glm::vec3 p = bus.position(), f = bus.forward(), r = bus.right();
+    auto& physics = rt.scene()->service<engine::PhysicsWorld>();
+    physics.for_each_body_in_aabb(
+        p - glm::vec3(12.0f), p + glm::vec3(12.0f), [&](const engine::BodyInfo& b) {
+          if (!b.object || b.object == &bus) return;
+          const glm::vec3 c = (b.aabb_min + b.aabb_max) * 0.5f - p;
+          std::fprintf(stderr,
+                       "    %s [%s] ahead %.1f side %.1f moving "
+                       "(%.1f along, %.1f across)\n",
+                       b.object->name().c_str(), b.object->tag().c_str(), glm::dot(c, f),
+                       glm::dot(c, r), glm::dot(b.velocity, f), glm::dot(b.velocity, r));
+        });
+  }
+
   void drive(GameController& g) {
     GameObject* bus = g.bus.get();
     auto* vc = bus ? bus->get_component<vehicle::VehicleController>() : nullptr;
     if (!bus || !vc) return;
     const content::Bus* spec = c.find_bus(GameManager::Instance().bus_name);
     const Pilot::Vehicle v = vehicle_of(*bus, *vc, spec);
-    if (!vc->player_control) return hold();  // parked in a bay: the doors come first
+    watch_lights();
+    if (trace) trace_collisions(*bus, v);
+    if (!vc->player_control) {
+      was_held = true;
+      return hold();  // parked in a bay: the doors come first
+    }
+    signal_pull_out(*bus, v);
 
     GameObject* stop_obj = active_stop();
     // Choose the goal: the active stop, or a fuel station first when the tank
@@ -681,6 +834,7 @@ struct Autoplay::Impl {
         if (auto d = pilot.distance_to(v, *place)) leg = *d;
       // The rest of the route after this leg, stop to stop.
       float rest = 0.0f;
+      legs_after = 0;
       const auto& stops = GameManager::Instance().bus_stops;
       bool after = false;
       for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
@@ -692,7 +846,9 @@ struct Autoplay::Impl {
         at.yaw = content::yaw_of({fa.x, fa.z});
         if (auto place = kerb_place(*stops[k + 1], 0.0f))
           if (auto d = pilot.distance_to(at, *place)) rest += *d;
+        ++legs_after;
       }
+      route_after_leg = rest;
       float to_station = 0.0f;
       const content::FuelStation* station = nearest_station(v, &to_station);
       // Fill up when this leg would leave too little, or when the whole rest
@@ -727,7 +883,7 @@ struct Autoplay::Impl {
     }
     // Stopped at the spot for a while without the stop taking the bus (or
     // the station its dialog): creep on a little.
-    const float at_spot = 2.0f + Pilot::kStopShort;
+    const float at_spot = 3.0f + Pilot::kStopShort;
     if (pilot.remaining() < at_spot && std::fabs(v.speed) < 0.3f) {
       if (now() - goal_since > 8.0) {
         goal_nudge += 4.0f;
@@ -738,10 +894,40 @@ struct Autoplay::Impl {
       goal_since = now();
     }
     auto& physics = rt.scene()->service<engine::PhysicsWorld>();
-    float ahead = free_distance_ahead(physics, *bus, v.length, 22.0f);
+    // Far enough to slow gently from cruise for something standing.
+    Pilot::Obstacle obstacle = obstacle_ahead(physics, *bus, pilot, v, 60.0f);
+    // Released from a stop and not yet rolling: wait for a gap in the
+    // traffic on the left first (a while at most; a car standing there for
+    // good is driven round).
+    const bool late = running_late();
+    pilot.hurry = late;
+
+    bool waiting_to_pull_out = false;
+    if (!late && pulling_out && std::fabs(v.speed) < 1.5f && now() - pull_out_since < 6.0 &&
+        !left_clear(*bus, v, 30.0f, 8.0f)) {
+      obstacle.distance = 0.0f;
+      waiting_to_pull_out = true;
+    }
+    // Turning left takes the bus across the lane beside it: let a car there
+    // go by first, halting short of the corner (a while at most).
+    if (auto turn = late ? std::nullopt : pilot.left_turn_within(30.0f)) {
+      if (!left_clear(*bus, v, 8.0f, 4.0f)) {
+        if (left_wait_since < 0.0) left_wait_since = now();
+        if (now() - left_wait_since < 5.0) {
+          obstacle.distance = std::min(obstacle.distance, std::max(0.0f, *turn - 4.0f));
+          waiting_to_pull_out = true;
+        }
+      } else {
+        left_wait_since = -1.0;
+      }
+    } else {
+      left_wait_since = -1.0;
+    }
+    float ahead = obstacle.distance;
     // Held up by something that does not move on (a car waiting for the bus
-    // that blocks it in turn): after a while edge on; if that gets nowhere,
-    // back off a little and go through, as an impatient driver would.
+    // that blocks it in turn): after a while edge on at a walking pace; if
+    // that gets nowhere, back off a little and go through, as an impatient
+    // driver would.
     const double t = now();
     if (unblock == Unblock::None) {
       // Wedged against something the lane check does not see (a wall, a
@@ -751,17 +937,21 @@ struct Autoplay::Impl {
         if (t - wedged_since > 3.0) {
           unblock = Unblock::Reverse;
           unblock_until = t + 2.5;
+          unblock_rounds = 2;
           wedged_since = -1.0;
         }
       } else {
         wedged_since = -1.0;
       }
-      if (ahead < 6.0f && std::fabs(v.speed) < 0.5f) {
+      // Waiting behind a car held by the lights is no hold-up.
+      if (ahead < 7.0f && std::fabs(v.speed) < 0.5f && !pilot.held_by_light() &&
+          !waiting_to_pull_out) {
         if (blocked_since < 0.0) blocked_since = t;
         if (t - blocked_since > 4.0) {
+          unblock_rounds = glm::length(v.position - unblock_from) < 10.0f ? unblock_rounds + 1 : 1;
+          unblock_from = v.position;
           unblock = Unblock::Creep;
           unblock_until = t + 4.0;
-          unblock_from = v.position;
         }
       } else {
         blocked_since = -1.0;
@@ -771,7 +961,7 @@ struct Autoplay::Impl {
     if (unblock != Unblock::None && t >= unblock_until) {
       if (unblock == Unblock::Creep && glm::length(v.position - unblock_from) < 2.0f) {
         unblock = Unblock::Reverse;
-        unblock_until = t + 2.0;
+        unblock_until = t + 4.0;
       } else if (unblock == Unblock::Reverse) {
         unblock = Unblock::Push;
         unblock_until = t + 4.0;
@@ -782,29 +972,39 @@ struct Autoplay::Impl {
     }
     if (unblock == Unblock::Reverse) {
       engine::DriveAxes back;
-      back.brake = 1.0f;  // from a standstill the brake backs the bus up
+      // From a standstill the brake backs the bus up: a few metres at a
+      // walking pace, which gives a car waiting on the bus room and bumps
+      // nobody hard.
+      back.brake = v.speed > -kNudgeSpeed ? 0.5f : 0.0f;
       last_throttle = 0.0f;
       rt.input().set_drive(back);
       pilot.clear();
       return;
     }
+    // Edging on through a hold-up goes at a walking pace: a nudge, not a
+    // knock, for whatever it touches.
     if (unblock == Unblock::Creep) {
-      ahead = std::max(ahead, 7.5f);
+      obstacle.distance = std::max(obstacle.distance, 8.5f);
+      cruise_cap = kNudgeSpeed;
     } else if (unblock == Unblock::Push) {
-      ahead = 1e9f;
-      cruise_cap = 6.0f;
+      obstacle = Pilot::Obstacle{};
+      // A car that stands its ground through a nudge (waiting on the bus in
+      // turn) is pushed harder the next time round.
+      cruise_cap = unblock_rounds > 1 || late ? kPushSpeed : kNudgeSpeed;
     }
     const float cruise = std::min({c.city.roads.speed_limit, v.top_speed * 0.85f, cruise_cap});
-    const engine::DriveAxes axes = pilot.drive(v, ahead, cruise);
+    const engine::DriveAxes axes = pilot.drive(v, obstacle, cruise);
     last_throttle = axes.throttle;
     rt.input().set_drive(axes);
     if (trace && rt.frame_count() % 30 == 0)
       std::fprintf(stderr,
                    "t=%.1f goal=%s pos=(%.1f,%.1f) yaw=%.0f v=%.1f left=%.1f ahead=%.0f steer=%.2f "
-                   "thr=%.2f brk=%.2f fuel=%.1f\n",
+                   "thr=%.2f brk=%.2f fuel=%.1f light=%d wait=%d unblock=%d by=%s%s\n",
                    now(), goal_object ? goal_object->name().c_str() : "-", v.position.x,
                    v.position.y, v.yaw, v.speed, pilot.remaining(), std::min(ahead, 999.0f),
-                   axes.steer, axes.throttle, axes.brake, g.fuel);
+                   axes.steer, axes.throttle, axes.brake, g.fuel, pilot.held_by_light() ? 1 : 0,
+                   waiting_to_pull_out ? 1 : 0, static_cast<int>(unblock), pilot.limited_by(),
+                   late ? " late" : "");
   }
 
   void frame() {

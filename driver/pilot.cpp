@@ -59,8 +59,9 @@ bool Pilot::plan(const Vehicle& v, const content::RoadGraph::Place& goal) {
   for (std::size_t i = 1; i + 1 < points_.size(); ++i) {
     const glm::vec2 in = points_[i] - points_[i - 1], out = points_[i + 1] - points_[i];
     if (glm::length(in) < 0.5f || glm::length(out) < 0.5f) continue;
-    const float turn = std::fabs(content::wrap_degrees(content::yaw_of(out) - content::yaw_of(in)));
-    if (turn > 8.0f) corners_.push_back({cumulative_[i], turn});
+    const float signed_turn = content::wrap_degrees(content::yaw_of(out) - content::yaw_of(in));
+    const float turn = std::fabs(signed_turn);
+    if (turn > 8.0f) corners_.push_back({cumulative_[i], turn, signed_turn < 0.0f});
   }
   s_ = 0.0f;
   return true;
@@ -84,7 +85,42 @@ bool Pilot::lost(const Vehicle& v) const {
   return glm::length(at(s_) - v.position) > 9.0f;
 }
 
+namespace {
+
+// Braking the speed plan is laid out for (m/s²): under what riders mind, so
+// that a late limit can still be met without a jolt.
+constexpr float kPlanDecel = 1.3f;
+// Pedal braking held to this (riders mind 2 m/s²), the brake a full pedal
+// gives, and what the bus slows by itself off the throttle.
+constexpr float kComfortBrake = 1.6f;
+constexpr float kFullBrake = 7.0f;
+constexpr float kCoastDecel = 0.3f;
+// Needing more than this, the bus brakes as hard as it must.
+constexpr float kEmergency = 2.6f;
+// The hardest stop worth making for a light rather than running it.
+constexpr float kHardStop = 3.5f;
+constexpr float kGentleThrottle = 0.55f;
+// Metres kept to anything standing ahead.
+constexpr float kStandOff = 4.5f;
+
+// Seconds to cover `d` metres from `v` m/s, gathering speed gently up to `top`.
+float seconds_to_cover(float d, float v, float top) {
+  constexpr float kAccel = 1.2f;
+  if (d <= 0.0f) return 0.0f;
+  v = std::max(0.0f, v);
+  if (v >= top) return d / std::max(top, 0.1f);
+  const float to_top = (top * top - v * v) / (2.0f * kAccel);
+  if (d <= to_top) return (std::sqrt(v * v + 2.0f * kAccel * d) - v) / kAccel;
+  return (top - v) / kAccel + (d - to_top) / top;
+}
+
+}  // namespace
+
 engine::DriveAxes Pilot::drive(const Vehicle& v, float obstacle, float cruise) {
+  return drive(v, Obstacle{obstacle, 0.0f}, cruise);
+}
+
+engine::DriveAxes Pilot::drive(const Vehicle& v, Obstacle obstacle, float cruise) {
   engine::DriveAxes out;
   if (points_.empty()) {
     out.handbrake = true;
@@ -118,64 +154,242 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, float obstacle, float cruise) {
   const float max_angle = glm::mix(v.max_steer, 9.0f, reach);
   out.steer = std::clamp(angle / std::max(max_angle, 1.0f), -1.0f, 1.0f);
 
-  // Speed: cruise, slow for corners, for the stop, and for what is ahead,
-  // braking no harder than riders like (about 2 m/s²).
-  constexpr float kDecel = 1.5f;
+  // Speed: every limit ahead is a speed the bus may have at a distance (a
+  // corner, the stopping point, a light to halt at, whatever is in the lane),
+  // and the target now is the highest speed from which all of them can be
+  // met braking gently. What the bus needs to brake right now to meet the
+  // tightest of them decides the pedal, so the slowing starts early and
+  // evenly instead of late and hard.
   float target = cruise;
+  float need = 0.0f;  // m/s² of braking the limits ask for now
+  limited_by_ = "cruise";
+  auto limit = [&](float distance, float speed_there, const char* what) {
+    const float d = std::max(0.0f, distance);
+    const float here = std::sqrt(speed_there * speed_there + 2.0f * kPlanDecel * d);
+    if (here < target) limited_by_ = what;
+    target = std::min(target, here);
+    if (speed > speed_there)
+      need =
+          std::max(need, (speed * speed - speed_there * speed_there) / (2.0f * std::max(d, 0.5f)));
+  };
+
   for (const Corner& c : corners_) {
     const float ahead = c.s - s_;
     if (ahead < -4.0f) continue;
-    const float corner_speed = c.angle > 60.0f ? 5.0f : (c.angle > 30.0f ? 7.0f : 10.0f);
-    target = std::min(
-        target, std::sqrt(corner_speed * corner_speed + 2.0f * kDecel * std::max(0.0f, ahead)));
+    limit(ahead, c.angle > 60.0f ? 5.0f : (c.angle > 30.0f ? 7.0f : 10.0f), "corner");
   }
-  // Lights: halt with the front at the stop line when they hold our way.
-  // The approach is planned a little gentler than the pedal can brake, so
-  // the bus is at rest on the line rather than rolling over it; a bus that
-  // did roll a little past it on red still halts before the crossing road,
-  // unless it is too fast to (then it clears the junction).
+  // Lights: halt with the front at the stop line when they hold our way, or
+  // will by the time the bus would be into the crossing; go on through an
+  // amber (or a green about to end) that the bus cannot stop for without
+  // throwing its riders about. A bus that rolled a little past the line on
+  // red still halts before the crossing road, unless it is too fast to.
+  held_by_light_ = false;
   if (lights) {
-    constexpr float kLightDecel = 1.1f, kOverrun = 2.0f;
+    constexpr float kOverrun = 2.0f, kIntoCrossing = 4.5f;
     const float front = v.length * 0.5f;
     for (const StopLine& l : lines_) {
       const float gap = l.s - s_ - front;
-      if (gap < -kOverrun || gap > 60.0f) continue;
+      if (gap < -kOverrun || gap > 90.0f) continue;
       const Light light = lights(l.node, l.dir);
-      const float stopping = v.speed * v.speed / (2.0f * 3.5f);
-      const bool can_stop = stopping < gap + 1.0f;
-      const bool halt = light == Light::Red ? gap >= 0.0f || stopping < gap + kOverrun
-                                            : light == Light::Amber && can_stop;
+      if (light == Light::None) continue;
+      const float stop_need = speed * speed / (2.0f * std::max(gap - 0.5f, 0.1f));
+      bool halt = false;
+      if (light == Light::Red) {
+        halt = gap >= 0.0f || speed * speed / (2.0f * 3.5f) < gap + kOverrun;
+        // Red now, but green again by the time the bus is there: roll up to
+        // it at the pace it has rather than stop and start again.
+        const float green = red_in ? red_in(l.node, {l.dir.y, -l.dir.x}) : -1.0f;
+        if (halt && green >= 0.0f && gap > 1.0f &&
+            (gap - 0.5f) / std::max(speed, 0.1f) > green + 0.7f) {
+          halt = false;
+          // No sooner than the green, though.
+          const float pace = std::max((gap - 0.5f) / (green + 0.7f), 3.0f);
+          if (pace < target) limited_by_ = "red ending";
+          target = std::min(target, pace);
+        }
+      } else {
+        float red = red_in && !hurry ? red_in(l.node, l.dir) : -1.0f;
+        if (light == Light::Amber && red < 0.0f) red = 0.0f;
+        if (red >= 0.0f) {
+          const float t = seconds_to_cover(gap + kIntoCrossing, speed, cruise);
+          const bool clears = t + 0.5f < red;
+          // A hard stop costs the riders less than a red light run; a bus
+          // running late takes an amber it cannot stop for gently.
+          halt = !clears && stop_need < (hurry ? kComfortBrake + 0.4f : kHardStop);
+        }
+      }
       if (halt) {
-        target = std::min(target, std::sqrt(2.0f * kLightDecel * std::max(0.0f, gap - 0.5f)));
+        limit(gap - 0.5f, 0.0f, "light");
+        held_by_light_ = gap < 40.0f;
         break;
       }
     }
   }
   // Stop a little short of the point: at a gentle pace the bay's cut would
   // otherwise find the bus still rolling toward it.
-  const float left = remaining() - kStopShort;
-  target = std::min(target, std::sqrt(2.0f * kDecel * std::max(0.0f, left - 0.5f)));
-  target = std::min(target, std::max(0.0f, (obstacle - 3.0f) * 0.7f));
+  limit(remaining() - kStopShort - 0.5f, 0.0f, "stop");
+  // What is ahead: keep a gap that grows with the speed of what is followed,
+  // and never come closer than a few metres to anything standing.
+  {
+    const float lead = std::max(0.0f, obstacle.speed);
+    const float keep = kStandOff + 1.0f * lead;
+    limit(obstacle.distance - keep, std::min(lead, cruise), "ahead");
+    if (obstacle.distance < kStandOff - 1.0f) target = 0.0f;
+  }
   // Straighten up before speeding: a bus far off its line slows down.
-  if (best_d > 3.0f) target = std::min(target, 5.0f);
+  if (best_d > 3.0f && target > 5.0f) {
+    target = 5.0f;
+    limited_by_ = "off line";
+  }
 
-  if (target < 0.3f && v.speed < 0.6f) {
+  // The last metres into a stop end on the handbrake rather than rolling
+  // on at a walk: the bay takes the bus a few seconds after it rolls in,
+  // and the doors must find it at rest (the pedal cannot hold it below a
+  // walk: it would back the bus up).
+  const bool pulling_in = remaining() - kStopShort < 2.5f && v.speed < 1.3f && target < 2.0f;
+  if ((target < 0.3f && v.speed < 0.6f) || pulling_in) {
     out.handbrake = true;
     out.brake = 0.0f;  // a held brake at a standstill would back the bus up
     return out;
   }
   // Gentle on the pedals: a full pedal is 3 m/s² of throttle and 7 of brake
-  // on these buses, far beyond what riders like. Only a bus much too fast
-  // for what is ahead brakes harder.
-  constexpr float kGentleThrottle = 0.55f, kGentleBrake = 0.22f;
+  // on these buses, far beyond what riders like. The brake gives what the
+  // limits ahead need, held to what riders put up with unless only a harder
+  // stop keeps the bus off something.
   const float err = target - v.speed;
-  if (err > 0.0f) {
-    out.throttle = std::clamp(err * 0.45f + 0.15f, 0.0f, kGentleThrottle);
-  } else if (err < -0.4f) {
-    out.brake = std::clamp(-err * 0.35f, 0.0f, err < -3.0f ? 1.0f : kGentleBrake);
+  // Braking starts as soon as anything ahead asks for a little of it: a
+  // long, gentle slowing (which also brings the bus into a bay at rest).
+  if ((err < 0.3f && need > 0.2f) || err < -0.4f) {
+    const float want = std::max(need, -err * 0.8f);
+    const float decel = want > kEmergency ? want * 1.2f : std::min(want, kComfortBrake);
+    out.brake = std::clamp(decel / kFullBrake, 0.0f, 1.0f);
     if (v.speed < 0.8f) out.brake = 0.0f;
+  } else if (err < 1.0f && need > kCoastDecel) {
+    // Off the throttle just short of the plan: the bus slows by itself.
+  } else if (err > 0.0f) {
+    out.throttle = std::clamp(err * 0.45f + 0.15f, 0.0f, kGentleThrottle);
   }
   return out;
+}
+
+std::optional<float> Pilot::on_route_ahead(const Vehicle& v, glm::vec2 centre, float half_width,
+                                           float look) const {
+  if (points_.empty()) return std::nullopt;
+  const float front = s_ + v.length * 0.5f;
+  const float reach = half_width + v.width * 0.5f + 0.1f;
+  float best = 1e9f, best_s = 0.0f;
+  for (float s = front - 1.0f; s <= front + look; s += 1.0f) {
+    const float d = glm::length(at(s) - centre);
+    if (d < best) {
+      best = d;
+      best_s = s;
+    }
+  }
+  if (best > reach) return std::nullopt;
+  return best_s - front;
+}
+
+std::optional<float> Pilot::left_turn_within(float within) const {
+  for (const Corner& c : corners_) {
+    const float ahead = c.s - s_;
+    if (ahead < -2.0f || c.angle < 30.0f) continue;
+    if (ahead > within) break;
+    if (c.left) return std::max(0.0f, ahead);
+  }
+  return std::nullopt;
+}
+
+glm::vec2 Pilot::direction_ahead(const Vehicle& v, float ahead) const {
+  const float s = s_ + v.length * 0.5f + ahead;
+  const glm::vec2 d = at(s + 1.0f) - at(s - 1.0f);
+  const float n = glm::length(d);
+  return n > 1e-3f ? d / n : content::dir_of(v.yaw);
+}
+
+namespace {
+
+// Half a body's extent along a flat unit direction, from its bounds.
+float half_extent(const engine::BodyInfo& b, glm::vec3 dir) {
+  const glm::vec3 e = b.aabb_max - b.aabb_min;
+  return 0.5f * (std::fabs(dir.x) * e.x + std::fabs(dir.z) * e.z);
+}
+
+}  // namespace
+
+Pilot::Obstacle obstacle_ahead(engine::PhysicsWorld& physics, const engine::GameObject& bus,
+                               const Pilot& pilot, const Pilot::Vehicle& v, float look) {
+  const glm::vec3 p = bus.position();
+  const glm::vec3 f = bus.forward();
+  const glm::vec3 r = bus.right();
+  const glm::vec3 front = p + f * (v.length * 0.5f);
+  // Straight ahead the corridor is short: beyond a few metres the route
+  // (which bends) says where the bus will be.
+  constexpr float kNear = 5.0f;
+  const glm::vec3 lo(p.x - look - v.length, p.y - 1.0f, p.z - look - v.length);
+  const glm::vec3 hi(p.x + look + v.length, p.y + 4.0f, p.z + look + v.length);
+  Pilot::Obstacle o;
+  const bool trace = std::getenv("KERBSIDE_AUTOPLAY_TRACE") != nullptr;
+  physics.for_each_body_in_aabb(lo, hi, [&](const engine::BodyInfo& b) {
+    if (!b.object || b.object == &bus || b.object->is_descendant_of(bus)) return;
+    const glm::vec3 c = (b.aabb_min + b.aabb_max) * 0.5f;
+    const glm::vec3 d = c - front;
+    const float ahead = glm::dot(d, f);
+    const float side = glm::dot(d, r);
+    std::optional<float> gap;
+    // An oncoming car in the next lane can be straight ahead in a turn.
+    const bool oncoming = glm::dot(b.velocity, f) < -2.0f;
+    if (!oncoming && ahead > -1.0f && ahead < kNear &&
+        std::fabs(side) < half_extent(b, r) + v.width * 0.5f + 0.4f)
+      gap = std::max(0.0f, ahead - half_extent(b, f));
+    // Across the route a body is as wide as its narrow side (a car along the
+    // next lane stays out); along it, as long as it lies that way.
+    const float narrow = std::min(half_extent(b, {1, 0, 0}), half_extent(b, {0, 0, 1}));
+    if (auto on = pilot.on_route_ahead(v, {c.x, c.z}, narrow, look)) {
+      const glm::vec2 w = pilot.direction_ahead(v, *on);
+      const float near_side = std::max(0.0f, *on - half_extent(b, {w.x, 0.0f, w.y}));
+      gap = gap ? std::min(*gap, near_side) : near_side;
+    }
+    // Something about to cut across the bus's way (a car turning out of
+    // the next lane, a walker stepping off the kerb): where the two will be
+    // over the next two seconds, the bus keeping its speed.
+    if (!gap && glm::length(glm::vec2(d.x, d.z)) < 30.0f) {
+      const float bus_half = v.length * 0.5f, bus_side = v.width * 0.5f;
+      const float reach_along = bus_half + half_extent(b, f) + 1.0f;
+      const float reach_side = bus_side + half_extent(b, r) + 0.3f;
+      const glm::vec3 rel = c - p;
+      const float a0 = glm::dot(rel, f), s0 = glm::dot(rel, r);
+      const float va = glm::dot(b.velocity, f) - std::max(0.0f, v.speed);
+      const float vs = glm::dot(b.velocity, r);
+      // Only what moves across counts (what stands, the route sees), and
+      // only where it would meet the front of the bus: one that swings
+      // into its flank from behind, braking would not help.
+      const bool crossing = std::fabs(vs) > 0.4f && vs * s0 < 0.0f;
+      const bool now_clear = std::fabs(s0) > reach_side || std::fabs(a0) > reach_along;
+      for (float t = 0.25f; crossing && now_clear && t <= 2.0f; t += 0.25f) {
+        const float a = a0 + va * t, sd = s0 + vs * t;
+        if (std::fabs(sd) < reach_side && a > bus_half - 3.0f && a < reach_along) {
+          gap = std::max(0.0f, a0 - bus_half - half_extent(b, f));
+          break;
+        }
+      }
+      if (gap && trace)
+        std::fprintf(stderr, "  cutting in: %s at (%.1f,%.1f) gap %.1f\n", b.object->name().c_str(),
+                     c.x, c.z, *gap);
+      if (gap && *gap < o.distance) {
+        o.distance = *gap;
+        o.speed = 0.0f;
+      }
+      return;
+    }
+    if (!gap || *gap >= o.distance) return;
+    o.distance = *gap;
+    const glm::vec2 way = pilot.direction_ahead(v, *gap);
+    o.speed = glm::dot(glm::vec2(b.velocity.x, b.velocity.z), way);
+    if (trace)
+      std::fprintf(stderr, "  ahead: %s [%s] at (%.1f,%.1f) gap %.1f moving %.1f\n",
+                   b.object->name().c_str(), b.object->tag().c_str(), c.x, c.z, *gap, o.speed);
+  });
+  return o;
 }
 
 float free_distance_ahead(engine::PhysicsWorld& physics, const engine::GameObject& bus,
@@ -200,10 +414,11 @@ float free_distance_ahead(engine::PhysicsWorld& physics, const engine::GameObjec
     const glm::vec3 d = c - front;
     const float ahead = glm::dot(d, f);
     const float side = glm::dot(d, r);
-    const float half_width =
-        std::max(b.aabb_max.x - b.aabb_min.x, b.aabb_max.z - b.aabb_min.z) * 0.5f;
-    if (ahead > -1.0f && ahead < look && std::fabs(side) < 1.6f + half_width) {
-      free = std::min(free, std::max(0.0f, ahead - half_width));
+    // A car alongside in the next lane is not in the way: its width across
+    // the bus counts, not its length.
+    const float half_across = half_extent(b, r);
+    if (ahead > -1.0f && ahead < look && std::fabs(side) < 1.6f + half_across) {
+      free = std::min(free, std::max(0.0f, ahead - half_extent(b, f)));
       if (std::getenv("KERBSIDE_AUTOPLAY_TRACE"))
         std::fprintf(stderr, "  ahead: %s [%s] at (%.1f,%.1f) ahead %.1f side %.1f\n",
                      b.object->name().c_str(), b.object->tag().c_str(), c.x, c.z, ahead, side);
