@@ -142,17 +142,17 @@ TEST_F(Screens, MenuGarageAndLevelScreen) {
   EXPECT_GT(s.share_near(380, 100, 900, 175, kWhite, 40.0f), 0.2f) << "title";
   EXPECT_GT(s.share_near(490, 290, 790, 370, kOrange, 50.0f), 0.6f) << "Play button";
 
-  // The garage: a bus on show in the middle, the orange Select button, the
-  // stats panel on the left with green bars.
+  // The garage: a bus on show right of the stats panel, the orange Select
+  // button under it, the stats panel on the left with green bars.
   s = shoot("garage", "--frames 100 --script 10:tap:PlayButton");
   ASSERT_FALSE(s.rgba.empty());
-  EXPECT_GT(s.share_near(520, 610, 760, 670, kOrange, 50.0f), 0.6f) << "Select button";
+  EXPECT_GT(s.share_near(680, 610, 900, 670, kOrange, 50.0f), 0.6f) << "Select button";
   EXPECT_LT(s.share_near(490, 290, 790, 370, kOrange, 50.0f), 0.1f)
       << "the menu's Play button is gone";
   const glm::vec3 bars = s.mean(175, 472, 270, 488);
   EXPECT_GT(bars.g, bars.r + 60.0f) << "stat bars";
   // The starter bus on the turntable in its yellow livery, under a white roof.
-  const glm::vec3 flank = s.mean(450, 400, 540, 430);
+  const glm::vec3 flank = s.mean(690, 310, 780, 340);
   EXPECT_GT(flank.r, flank.b + 45.0f) << "the starter bus's yellow flank";
   EXPECT_GT(flank.g, flank.b + 35.0f);
 
@@ -170,8 +170,12 @@ TEST_F(Screens, TheGarageShowsEachBusInItsOwnLivery) {
   const Shot s =
       shoot("garage_next", "--frames 140 --script '10:tap:PlayButton;60:tap:NextBusButton'");
   ASSERT_FALSE(s.rgba.empty());
-  const glm::vec3 flank = s.mean(450, 400, 540, 430);
+  const glm::vec3 flank = s.mean(690, 310, 780, 340);
   EXPECT_GT(flank.b, flank.r + 40.0f) << "the second bus's blue flank";
+  // Its price is more than the first run's coins: the Buy button is grey,
+  // not the blue of one that would sell.
+  const glm::vec3 buy = s.mean(680, 610, 900, 670);
+  EXPECT_LT(buy.b - buy.r, 30.0f) << "a Buy button that looks ready to sell";
 }
 
 TEST_F(Screens, DrivingWithTheHud) {
