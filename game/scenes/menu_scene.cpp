@@ -245,9 +245,8 @@ void build_garage(Scene& scene, GameObject& ui_root, MainMenu& menu, ShowroomMir
 void build_level_screen(Scene& scene, GameObject& ui_root, MainMenu& menu,
                         const content::Content& c) {
   auto& levels = ui::full(scene, ui_root, "LevelSelection");
-  // Right of the middle: the advert banner takes the top-left corner.
-  ui::label(scene, levels, "LevelsTitle", "Choose a level", {120, 300}, {600, 70}, 52.0f).bold =
-      true;
+  // Centred, low enough to clear the advert banner in the top left corner.
+  ui::label(scene, levels, "LevelsTitle", "Choose a level", {0, 245}, {600, 60}, 52.0f).bold = true;
   build_level_tiles(scene, levels, menu, c);
   ui::button(scene, levels, "LoadGameButton", "Play", {300, -300}, {260, 80},
              [&menu] { menu.LoadGame(); });

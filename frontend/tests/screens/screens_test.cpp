@@ -79,6 +79,21 @@ struct Shot {
       }
     return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
   }
+  // The first and last column of a region holding a pixel near `c`
+  // ({-1, -1} when none does): where a line of text starts and ends.
+  glm::ivec2 columns_near(int x0, int y0, int x1, int y1, glm::vec3 c, float tolerance) const {
+    glm::ivec2 span{-1, -1};
+    for (int x = x0; x < x1; ++x)
+      for (int y = y0; y < y1; ++y) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        if (glm::length(glm::vec3(p[0], p[1], p[2]) - c) < tolerance) {
+          if (span.x < 0) span.x = x;
+          span.y = x;
+          break;
+        }
+      }
+    return span;
+  }
   // Share of pixels on a thin, light, upright line: brighter than the pixels
   // three to either side (a rain streak against the street).
   float thin_light_share(int x0, int y0, int x1, int y1) const {
@@ -159,10 +174,17 @@ TEST_F(Screens, MenuGarageAndLevelScreen) {
   // The level screen: level 1 open (light blue), level 2 locked (dark).
   s = shoot("levels", "--frames 200 --script '10:tap:PlayButton;100:tap:SelectButton'");
   ASSERT_FALSE(s.rgba.empty());
-  const glm::vec3 one = s.mean(140, 150, 180, 170), two = s.mean(360, 150, 400, 170);
+  const glm::vec3 one = s.mean(140, 195, 180, 209), two = s.mean(360, 195, 400, 209);
   EXPECT_GT(one.b, 180.0f);
   EXPECT_LT(two.b, one.b - 60.0f);
   EXPECT_GT(s.share_near(820, 630, 1060, 690, kOrange, 50.0f), 0.6f) << "Play button";
+  // The title's white letters centred on the frame.
+  const glm::ivec2 title = s.columns_near(200, 90, 1080, 140, kWhite, 30.0f);
+  EXPECT_NEAR((title.x + title.y) / 2, 640, 12) << "title from x " << title.x << " to " << title.y;
+  // Level 6 rains: its cloud beside the number, where the dry level 7 has
+  // only the tile's blue.
+  const glm::vec3 rain = s.mean(234, 323, 252, 341), dry = s.mean(454, 323, 472, 341);
+  EXPECT_GT(rain.r, dry.r + 20.0f) << "the rain mark";
 }
 
 TEST_F(Screens, TheGarageShowsEachBusInItsOwnLivery) {

@@ -173,6 +173,7 @@ TEST_F(Layout, ControlsOptionsAreCaptioned) {
 
 TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
   load(scenes::kMenuScene);
+  engine::Scene& scene = *session->runtime().scene();
   // Each bus's stat captions inside its stats panel.
   for (const auto& bus : session->content().buses)
     for (const char* bar : {"SpeedBar", "HandlingBar", "BrakesBar"}) {
@@ -187,23 +188,34 @@ TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
   for (int i = 1; i <= static_cast<int>(session->content().levels.size()); ++i) {
     const std::string n = std::to_string(i);
     const Rect button = rect_of("Level" + n);
-    if (i > 1) {
-      const Rect lock = rect_of("Level" + n + "LockIcon");
-      EXPECT_TRUE(inside(lock, button)) << n;
-      EXPECT_FALSE(lock.contains(button.center())) << n;
-      EXPECT_FALSE(overlap(lock, rect_of("Level" + n + "Stars"))) << n;
-    }
-    const char* parts[] = {"Number", "Title", "Clock", "CoinIcon", "Fare", "Stars"};
-    for (std::size_t a = 0; a < std::size(parts); ++a) {
+    const content::Level& level = session->content().levels[static_cast<std::size_t>(i - 1)];
+    // The weather marks are there just when the level has that weather.
+    EXPECT_EQ(scene.find("Level" + n + "Moon", true) != nullptr, level.night) << n;
+    EXPECT_EQ(scene.find("Level" + n + "Rain", true) != nullptr, level.rain > 0.0f) << n;
+    std::vector<std::string> parts = {"Number", "Title", "Clock", "CoinIcon", "Fare", "Stars"};
+    if (level.night) parts.push_back("Moon");
+    if (level.rain > 0.0f) parts.push_back("Rain");
+    // The padlock with some air round it: a few pixels off every other part.
+    if (i > 1) parts.push_back("LockIcon");
+    for (std::size_t a = 0; a < parts.size(); ++a) {
       const Rect ra = rect_of("Level" + n + parts[a]);
       EXPECT_TRUE(inside(ra, button)) << n << parts[a];
-      for (std::size_t b = a + 1; b < std::size(parts); ++b)
-        EXPECT_FALSE(overlap(ra, rect_of("Level" + n + parts[b]))) << n << parts[a] << parts[b];
+      for (std::size_t b = a + 1; b < parts.size(); ++b) {
+        Rect rb = rect_of("Level" + n + parts[b]);
+        if (parts[b] == "LockIcon") rb = {rb.min - 6.0f, rb.max + 6.0f};
+        EXPECT_FALSE(overlap(ra, rb)) << n << parts[a] << parts[b];
+      }
     }
     EXPECT_FALSE(overlap(notice, button)) << n;
   }
   for (const char* b : {"LoadGameButton", "LevelBackButton", "LevelsTitle"})
     EXPECT_FALSE(overlap(notice, rect_of(b))) << b;
+  // The title centred above the first row, below the advert banner's
+  // corner (the banner's height, from the top).
+  const Rect title = rect_of("LevelsTitle");
+  EXPECT_NEAR(title.center().x, 640.0f, 1.0f);
+  EXPECT_LE(title.max.y, 720.0f - 80.0f);
+  EXPECT_FALSE(overlap(title, rect_of("Level1"))) << "title over the first row";
 }
 
 // The garage's camera frames every bus, the longest and the tallest too,
