@@ -293,16 +293,19 @@ void MainMenu::LastBus() {
     if (engine::Text* t = bus_prize_text.get()) t->text.clear();
 }
 
+bool MainMenu::CanBuyCurrentBus() const {
+  const auto price = CurrentPrice();
+  return CurrentBus() != nullptr && price && Saved(keys::kUserEarning) > *price && bus_index != 0;
+}
+
 void MainMenu::BuyBusButton() {
-  const std::int32_t coins = Saved(keys::kUserEarning);
   engine::GameObject* bus = CurrentBus();
   const auto price = CurrentPrice();
   if (bus == nullptr || !price) {
     engine::warn_once("garage price " + std::to_string(bus_index),
                       "garage has no bus or price at index " + std::to_string(bus_index));
   }
-  // Strictly more coins than the price; the starter bus is never sold.
-  if (bus == nullptr || !price || coins <= *price || bus_index == 0) {
+  if (!CanBuyCurrentBus()) {
     SetActive(inSufficientCashDialog, true);
     return;
   }

@@ -73,6 +73,10 @@ class MainMenu : public engine::Component {
   // First-run initialisation of the saved progress; run by the start-up.
   void IsRunningFirstTime();
 
+  // Whether the buy button would sell the bus on show now: strictly more
+  // coins than its price, and never the starter bus.
+  bool CanBuyCurrentBus() const;
+
  private:
   void SetBlackScreen();
   void ShowBusSelection();

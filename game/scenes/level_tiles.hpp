@@ -1,7 +1,7 @@
 #pragma once
 // The level screen's tiles: each level's number, title, clock and fare (a
-// moon on a night level), the padlock over a locked one, and the notice
-// that says what unlocks it.
+// moon on a night level, a rain cloud on a wet one), the padlock over a
+// locked one, and the notice that says what unlocks it.
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"

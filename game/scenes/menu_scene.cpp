@@ -10,6 +10,7 @@
 #include "game/ads/velto_rewarded_ad.hpp"
 #include "game/dialogs/controller_selection.hpp"
 #include "game/dialogs/settings_screen.hpp"
+#include "game/menu/buy_button_look.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/menu/showroom_mirror.hpp"
 #include "game/menu/vehicle_specification.hpp"
@@ -109,9 +110,16 @@ Showroom build_showroom(Scene& scene, const content::Content& c) {
     model.set_active(false);
     mirror.models.push_back(&model);
   }
+  // Framed for the longest and the tallest bus spinning: the whole circle
+  // it sweeps stays right of the stats panel and above the price, the
+  // locked label and the buttons under it. The camera looks past the
+  // turntable's axis, and orbiting round that axis keeps the framing.
   auto& camera_start = scene.create("MenuCameraStart");
-  camera_start.set_position({8.0f, 3.6f, -11.0f});
-  camera_start.look_at({0, 1.4f, 0});
+  const glm::vec3 eye{0.0f, 6.0f, -16.0f};
+  const float yaw = glm::radians(-12.0f), pitch = glm::radians(26.0f);
+  camera_start.set_position(eye);
+  camera_start.look_at(eye + glm::vec3(std::cos(pitch) * std::sin(yaw), -std::sin(pitch),
+                                       std::cos(pitch) * std::cos(yaw)));
   auto& camera = scene.create("MenuCamera");
   auto& cam = camera.add_component<engine::Camera>();
   cam.is_main = true;
@@ -182,24 +190,34 @@ void build_garage(Scene& scene, GameObject& ui_root, MainMenu& menu, ShowroomMir
   ui::button(
       scene, garage, "NextBusButton", "", {560, 80}, {100, 100}, [&menu] { menu.NextBus(); },
       ui::kButtonGrey, "arrow_right");
+  // The price, the locked label and the buy and select buttons stand in a
+  // column under the bus, which the showroom camera keeps right of the
+  // stats panel.
+  constexpr float kColumn = 150.0f;
   auto& buy = ui::button(
-      scene, garage, "BuyButton", "Buy", {0, -280}, {260, 80}, [&menu] { menu.BuyBusButton(); },
-      ui::kButtonBlue);
+      scene, garage, "BuyButton", "Buy", {kColumn, -280}, {260, 80},
+      [&menu] { menu.BuyBusButton(); }, ui::kButtonBlue);
+  auto& buy_look = buy.add_component<BuyButtonLook>();
+  buy_look.menu = &menu;
+  buy_look.face = buy.get_component<engine::Image>();
+  buy_look.ready = ui::kButtonBlue;
+  buy_look.caption = buy.find_child("BuyButtonCaption")->get_component<engine::Text>();
   buy.set_active(false);
   menu.buy_bus_button = &buy;
-  menu.select_bus_button = &ui::button(scene, garage, "SelectButton", "Select", {0, -280},
+  menu.select_bus_button = &ui::button(scene, garage, "SelectButton", "Select", {kColumn, -280},
                                        {260, 80}, [&menu] { menu.SelectBusButton(); });
   ui::button(
       scene, garage, "GarageBackButton", "Back", {-520, -300}, {180, 70},
       [&menu] { menu.BackToMainScreen(); }, ui::kButtonGrey);
-  auto& locked = ui::rect(scene, garage, "LockedLabel", {0, -190}, {300, 60});
+  auto& locked = ui::rect(scene, garage, "LockedLabel", {kColumn, -190}, {300, 60});
   ui::image(locked, {0.6f, 0.1f, 0.1f, 0.8f}, "panel");
   ui::label(scene, locked, "LockedText", "Locked", {20, 0}, {240, 60}, 34.0f);
   ui::image(ui::anchored(scene, locked, "LockedIcon", {0, 0.5f}, {12, 0}, {40, 40}), ui::kWhite,
             "lock");
   locked.set_active(false);
   menu.locked_label = &locked;
-  menu.bus_prize_text = &ui::label(scene, garage, "BusPriceText", "", {0, -120}, {300, 60}, 40.0f);
+  menu.bus_prize_text =
+      &ui::label(scene, garage, "BusPriceText", "", {kColumn, -120}, {300, 60}, 40.0f);
   for (const auto& bus : c.buses) {
     // Bottom left, clear of the browse arrows.
     auto& entry = ui::anchored(scene, garage, bus.name, {0, 0}, {40, 120}, {380, 240});
@@ -227,9 +245,8 @@ void build_garage(Scene& scene, GameObject& ui_root, MainMenu& menu, ShowroomMir
 void build_level_screen(Scene& scene, GameObject& ui_root, MainMenu& menu,
                         const content::Content& c) {
   auto& levels = ui::full(scene, ui_root, "LevelSelection");
-  // Right of the middle: the advert banner takes the top-left corner.
-  ui::label(scene, levels, "LevelsTitle", "Choose a level", {120, 300}, {600, 70}, 52.0f).bold =
-      true;
+  // Centred, low enough to clear the advert banner in the top left corner.
+  ui::label(scene, levels, "LevelsTitle", "Choose a level", {0, 245}, {600, 60}, 52.0f).bold = true;
   build_level_tiles(scene, levels, menu, c);
   ui::button(scene, levels, "LoadGameButton", "Play", {300, -300}, {260, 80},
              [&menu] { menu.LoadGame(); });

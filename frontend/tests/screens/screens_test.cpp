@@ -79,6 +79,21 @@ struct Shot {
       }
     return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
   }
+  // The first and last column of a region holding a pixel near `c`
+  // ({-1, -1} when none does): where a line of text starts and ends.
+  glm::ivec2 columns_near(int x0, int y0, int x1, int y1, glm::vec3 c, float tolerance) const {
+    glm::ivec2 span{-1, -1};
+    for (int x = x0; x < x1; ++x)
+      for (int y = y0; y < y1; ++y) {
+        const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        if (glm::length(glm::vec3(p[0], p[1], p[2]) - c) < tolerance) {
+          if (span.x < 0) span.x = x;
+          span.y = x;
+          break;
+        }
+      }
+    return span;
+  }
   // Share of pixels on a thin, light, upright line: brighter than the pixels
   // three to either side (a rain streak against the street).
   float thin_light_share(int x0, int y0, int x1, int y1) const {
@@ -142,27 +157,34 @@ TEST_F(Screens, MenuGarageAndLevelScreen) {
   EXPECT_GT(s.share_near(380, 100, 900, 175, kWhite, 40.0f), 0.2f) << "title";
   EXPECT_GT(s.share_near(490, 290, 790, 370, kOrange, 50.0f), 0.6f) << "Play button";
 
-  // The garage: a bus on show in the middle, the orange Select button, the
-  // stats panel on the left with green bars.
+  // The garage: a bus on show right of the stats panel, the orange Select
+  // button under it, the stats panel on the left with green bars.
   s = shoot("garage", "--frames 100 --script 10:tap:PlayButton");
   ASSERT_FALSE(s.rgba.empty());
-  EXPECT_GT(s.share_near(520, 610, 760, 670, kOrange, 50.0f), 0.6f) << "Select button";
+  EXPECT_GT(s.share_near(680, 610, 900, 670, kOrange, 50.0f), 0.6f) << "Select button";
   EXPECT_LT(s.share_near(490, 290, 790, 370, kOrange, 50.0f), 0.1f)
       << "the menu's Play button is gone";
   const glm::vec3 bars = s.mean(175, 472, 270, 488);
   EXPECT_GT(bars.g, bars.r + 60.0f) << "stat bars";
   // The starter bus on the turntable in its yellow livery, under a white roof.
-  const glm::vec3 flank = s.mean(450, 400, 540, 430);
+  const glm::vec3 flank = s.mean(690, 310, 780, 340);
   EXPECT_GT(flank.r, flank.b + 45.0f) << "the starter bus's yellow flank";
   EXPECT_GT(flank.g, flank.b + 35.0f);
 
   // The level screen: level 1 open (light blue), level 2 locked (dark).
   s = shoot("levels", "--frames 200 --script '10:tap:PlayButton;100:tap:SelectButton'");
   ASSERT_FALSE(s.rgba.empty());
-  const glm::vec3 one = s.mean(140, 150, 180, 170), two = s.mean(360, 150, 400, 170);
+  const glm::vec3 one = s.mean(140, 195, 180, 209), two = s.mean(360, 195, 400, 209);
   EXPECT_GT(one.b, 180.0f);
   EXPECT_LT(two.b, one.b - 60.0f);
   EXPECT_GT(s.share_near(820, 630, 1060, 690, kOrange, 50.0f), 0.6f) << "Play button";
+  // The title's white letters centred on the frame.
+  const glm::ivec2 title = s.columns_near(200, 90, 1080, 140, kWhite, 30.0f);
+  EXPECT_NEAR((title.x + title.y) / 2, 640, 12) << "title from x " << title.x << " to " << title.y;
+  // Level 6 rains: its cloud beside the number, where the dry level 7 has
+  // only the tile's blue.
+  const glm::vec3 rain = s.mean(234, 323, 252, 341), dry = s.mean(454, 323, 472, 341);
+  EXPECT_GT(rain.r, dry.r + 20.0f) << "the rain mark";
 }
 
 TEST_F(Screens, TheGarageShowsEachBusInItsOwnLivery) {
@@ -170,8 +192,12 @@ TEST_F(Screens, TheGarageShowsEachBusInItsOwnLivery) {
   const Shot s =
       shoot("garage_next", "--frames 140 --script '10:tap:PlayButton;60:tap:NextBusButton'");
   ASSERT_FALSE(s.rgba.empty());
-  const glm::vec3 flank = s.mean(450, 400, 540, 430);
+  const glm::vec3 flank = s.mean(690, 310, 780, 340);
   EXPECT_GT(flank.b, flank.r + 40.0f) << "the second bus's blue flank";
+  // Its price is more than the first run's coins: the Buy button is grey,
+  // not the blue of one that would sell.
+  const glm::vec3 buy = s.mean(680, 610, 900, 670);
+  EXPECT_LT(buy.b - buy.r, 30.0f) << "a Buy button that looks ready to sell";
 }
 
 TEST_F(Screens, DrivingWithTheHud) {

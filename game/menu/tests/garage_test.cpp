@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/tween/tween.hpp"
+#include "game/menu/buy_button_look.hpp"
 #include "game/menu/tests/menu_fixture.hpp"
 #include "game/menu/unlock_bus_dialog.hpp"
 #include "game/menu/vehicle_specification.hpp"
@@ -85,6 +86,35 @@ TEST_F(GarageTest, PurchaseNeedsStrictlyMoreCoinsThanThePrice) {
       EXPECT_EQ(prefs->get_int("UserEarning"), 1) << "a bought bus is not charged again";
     }
   }
+}
+
+TEST_F(GarageTest, BuyButtonGreysUntilTheCoinsBuyTheBusOnShow) {
+  OpenGarage(1000);
+  auto& look = buy_button->add_component<BuyButtonLook>();
+  look.menu = menu;
+  look.face = &buy_button->add_component<engine::Image>();
+  look.caption = &Ui(*rt.scene(), "BuyCaption", buy_button, true).add_component<engine::Text>();
+  look.ready = {0.2f, 0.5f, 0.9f, 1.0f};
+  menu->NextBus();  // price 1000
+  struct Case {
+    std::int32_t coins;
+    bool ready;
+  };
+  // The balance also changes on the garage screen (free coins): the look
+  // follows it, with the same strict rule as the purchase.
+  for (const Case& c : {Case{1000, false}, Case{1001, true}, Case{999, false}}) {
+    SCOPED_TRACE(c.coins);
+    prefs->MemoryPrefs::set_int("UserEarning", c.coins);
+    rt.step(kFrame);
+    EXPECT_EQ(menu->CanBuyCurrentBus(), c.ready);
+    EXPECT_EQ(look.face->color, c.ready ? look.ready : look.short_of_coins);
+    EXPECT_EQ(look.caption->color, c.ready ? look.caption_ready : look.caption_short);
+  }
+  menu->LastBus();
+  prefs->MemoryPrefs::set_int("UserEarning", 999999);
+  rt.step(kFrame);
+  EXPECT_FALSE(menu->CanBuyCurrentBus()) << "the starter bus is never sold";
+  EXPECT_EQ(look.face->color, look.short_of_coins);
 }
 
 TEST_F(GarageTest, SelectStoresTheChoiceAndMovesToTheLevels) {

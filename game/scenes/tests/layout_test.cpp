@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/render_model.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/dialogs/mission_complete_dialog.hpp"
@@ -171,6 +173,7 @@ TEST_F(Layout, ControlsOptionsAreCaptioned) {
 
 TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
   load(scenes::kMenuScene);
+  engine::Scene& scene = *session->runtime().scene();
   // Each bus's stat captions inside its stats panel.
   for (const auto& bus : session->content().buses)
     for (const char* bar : {"SpeedBar", "HandlingBar", "BrakesBar"}) {
@@ -185,23 +188,75 @@ TEST_F(Layout, GarageAndLevelLabelsStayInPlace) {
   for (int i = 1; i <= static_cast<int>(session->content().levels.size()); ++i) {
     const std::string n = std::to_string(i);
     const Rect button = rect_of("Level" + n);
-    if (i > 1) {
-      const Rect lock = rect_of("Level" + n + "LockIcon");
-      EXPECT_TRUE(inside(lock, button)) << n;
-      EXPECT_FALSE(lock.contains(button.center())) << n;
-      EXPECT_FALSE(overlap(lock, rect_of("Level" + n + "Stars"))) << n;
-    }
-    const char* parts[] = {"Number", "Title", "Clock", "CoinIcon", "Fare", "Stars"};
-    for (std::size_t a = 0; a < std::size(parts); ++a) {
+    const content::Level& level = session->content().levels[static_cast<std::size_t>(i - 1)];
+    // The weather marks are there just when the level has that weather.
+    EXPECT_EQ(scene.find("Level" + n + "Moon", true) != nullptr, level.night) << n;
+    EXPECT_EQ(scene.find("Level" + n + "Rain", true) != nullptr, level.rain > 0.0f) << n;
+    std::vector<std::string> parts = {"Number", "Title", "Clock", "CoinIcon", "Fare", "Stars"};
+    if (level.night) parts.push_back("Moon");
+    if (level.rain > 0.0f) parts.push_back("Rain");
+    // The padlock with some air round it: a few pixels off every other part.
+    if (i > 1) parts.push_back("LockIcon");
+    for (std::size_t a = 0; a < parts.size(); ++a) {
       const Rect ra = rect_of("Level" + n + parts[a]);
       EXPECT_TRUE(inside(ra, button)) << n << parts[a];
-      for (std::size_t b = a + 1; b < std::size(parts); ++b)
-        EXPECT_FALSE(overlap(ra, rect_of("Level" + n + parts[b]))) << n << parts[a] << parts[b];
+      for (std::size_t b = a + 1; b < parts.size(); ++b) {
+        Rect rb = rect_of("Level" + n + parts[b]);
+        if (parts[b] == "LockIcon") rb = {rb.min - 6.0f, rb.max + 6.0f};
+        EXPECT_FALSE(overlap(ra, rb)) << n << parts[a] << parts[b];
+      }
     }
     EXPECT_FALSE(overlap(notice, button)) << n;
   }
   for (const char* b : {"LoadGameButton", "LevelBackButton", "LevelsTitle"})
     EXPECT_FALSE(overlap(notice, rect_of(b))) << b;
+  // The title centred above the first row, below the advert banner's
+  // corner (the banner's height, from the top).
+  const Rect title = rect_of("LevelsTitle");
+  EXPECT_NEAR(title.center().x, 640.0f, 1.0f);
+  EXPECT_LE(title.max.y, 720.0f - 80.0f);
+  EXPECT_FALSE(overlap(title, rect_of("Level1"))) << "title over the first row";
+}
+
+// The garage's camera frames every bus, the longest and the tallest too,
+// clear of the widgets around it. The box is the whole circle the bus
+// sweeps on the turntable, seen from where the camera starts; the camera
+// orbits that same axis, so the framing holds all the way round.
+TEST_F(Layout, TheShowroomBusStaysClearOfTheGarageWidgets) {
+  load(scenes::kMenuScene);
+  engine::Scene& scene = *session->runtime().scene();
+  const GameObject* eye = scene.find("MenuCameraStart", true);
+  const GameObject* camera = scene.find("MenuCamera", true);
+  const GameObject* turntable = scene.find("Turntable", true);
+  ASSERT_TRUE(eye && camera && turntable);
+  const float fov = camera->get_component<engine::Camera>()->field_of_view;
+  // The renderer's view: the world's +x to the right, a 16:9 frame.
+  const glm::mat4 view_proj =
+      glm::perspective(glm::radians(fov), 1280.0f / 720.0f, 0.3f, 500.0f) *
+      glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) *
+      glm::lookAt(eye->position(), eye->position() + eye->forward(), eye->up());
+  const glm::vec3 axis = turntable->position();
+  const char* widgets[] = {"BusPriceText", "LockedLabel", "BuyButton",     "SelectButton",
+                           "GarageTitle",  "CoinsPanel",  "LastBusButton", "NextBusButton"};
+  for (const auto& bus : session->content().buses) {
+    const float reach = std::hypot(bus.size.x, bus.size.z) * 0.5f;
+    Rect swept{glm::vec2(1e9f), glm::vec2(-1e9f)};
+    for (int i = 0; i < 72; ++i) {
+      const float a = glm::radians(5.0f * static_cast<float>(i));
+      for (float h : {0.0f, bus.size.y}) {
+        const glm::vec4 clip =
+            view_proj * glm::vec4(axis + glm::vec3(reach * std::cos(a), h, reach * std::sin(a)), 1);
+        ASSERT_GT(clip.w, 0.0f) << bus.name;
+        // Canvas pixels, y up from the bottom like the widgets' rects.
+        const glm::vec2 p = (glm::vec2(clip) / clip.w + 1.0f) * 0.5f * glm::vec2(1280, 720);
+        swept.min = glm::min(swept.min, p);
+        swept.max = glm::max(swept.max, p);
+      }
+    }
+    EXPECT_TRUE(inside(swept, Rect{{0, 0}, {1280, 720}})) << bus.name;
+    EXPECT_FALSE(overlap(swept, rect_of(bus.name))) << bus.name << " under its stats panel";
+    for (const char* w : widgets) EXPECT_FALSE(overlap(swept, rect_of(w))) << bus.name << " " << w;
+  }
 }
 
 // The stop's own object is put away while the bus is served there, so the
