@@ -390,6 +390,17 @@ TEST_F(Scenes, TheLargeMapFollowsTheBusAndPausesTheDrive) {
   frames(1);
   EXPECT_FALSE(big->active_self());
   EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  // The map key taps the map button: once opens the map, again closes it.
+  const engine::KeyAction* key = rt().key_bindings().find("Map");
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->target, "MapButton");
+  EXPECT_EQ(key->defaults[0], engine::keys::letter('m'));
+  for (const bool shown : {true, false}) {
+    rt().input().tap(key->target);
+    frames(1);
+    EXPECT_EQ(big->active_self(), shown);
+    EXPECT_DOUBLE_EQ(rt().time_scale(), shown ? 0.0001 : 1.0);
+  }
 }
 
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
