@@ -55,6 +55,7 @@ RoadGraph::RoadGraph(const Roads& roads)
     ids_.push_back(n.id);
   }
   out_.resize(nodes_.size());
+  in_.resize(nodes_.size());
   for (const auto& e : roads.edges) {
     const int a = node_index(e.from);
     const int b = node_index(e.to);
@@ -74,6 +75,7 @@ RoadGraph::RoadGraph(const Roads& roads)
       lane.end = nodes_[lane.to] + right_of(lane.dir) * kerb_offset_;
       lane.reverse = k == 0 ? first + 1 : first;
       out_[lane.from].push_back(static_cast<int>(lanes_.size()));
+      in_[lane.to].push_back(static_cast<int>(lanes_.size()));
       lanes_.push_back(lane);
     }
   }

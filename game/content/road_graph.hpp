@@ -46,6 +46,8 @@ class RoadGraph {
   int node_index(const std::string& id) const;
   // Lanes leaving a node.
   const std::vector<int>& out_lanes(int node) const { return out_[node]; }
+  // Lanes arriving at a node.
+  const std::vector<int>& in_lanes(int node) const { return in_[node]; }
   float kerb_offset() const { return kerb_offset_; }
   float half_width() const { return half_width_; }
 
@@ -74,6 +76,7 @@ class RoadGraph {
   std::vector<std::string> ids_;
   std::vector<Lane> lanes_;
   std::vector<std::vector<int>> out_;
+  std::vector<std::vector<int>> in_;
   float kerb_offset_ = 6.0f;
   float half_width_ = 8.0f;
 };

@@ -16,6 +16,7 @@
 #include "engine/core/ref.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/content/road_graph.hpp"
+#include "game/state/saved_settings.hpp"
 #include "packages/minimap/minimap.hpp"
 
 class GameController;
@@ -23,7 +24,8 @@ class GameController;
 class RouteGuide : public engine::Component {
  public:
   enum class Goal { None, Stop, FuelStation };
-  enum class Turn { None, Straight, Left, Right, Arrive };
+  // Rejoin: the bus is off the road; the way leads back onto it first.
+  enum class Turn { None, Straight, Left, Right, Arrive, Rejoin };
 
   std::shared_ptr<const content::RoadGraph> graph;
   // The bus and its tank.
@@ -53,8 +55,9 @@ class RouteGuide : public engine::Component {
   float stray_metres = 10.0f;
 
   void Update() override;
-  // Works the way out now (a level change, a test).
-  void Replan();
+  // Works the way out now (a level change, a test); afresh, the way planned
+  // is dropped first, as for a bus put somewhere new.
+  void Replan(bool afresh = false);
 
   Goal goal() const { return goal_; }
   const engine::GameObject* goal_object() const { return goal_object_.get(); }
@@ -64,10 +67,25 @@ class RouteGuide : public engine::Component {
   float distance() const { return distance_; }
   Turn next_turn() const { return turn_; }
   float turn_distance() const { return turn_distance_; }
+  // The bus's middle this far past the kerb is off the road.
+  float off_road_metres = 1.5f;
 
-  // The words for a turn at a distance, as the HUD shows them.
-  static std::string TurnWords(Turn turn, float metres);
-  static std::string DistanceWords(Goal goal, float metres);
+  // The bus is on no road.
+  bool off_road() const { return off_road_; }
+  // The bus has driven past the stop on its road: the way goes round.
+  bool round_the_block() const { return round_the_block_; }
+
+  // The words for a turn at a distance, as the HUD shows them, in the
+  // lengths that go with the player's speed units (metres and kilometres
+  // with km/h, yards and miles with mph).
+  static std::string TurnWords(Turn turn, float metres,
+                               saved_settings::SpeedUnit units = saved_settings::SpeedUnit::Kmh);
+  static std::string DistanceWords(Goal goal, float metres,
+                                   saved_settings::SpeedUnit units = saved_settings::SpeedUnit::Kmh,
+                                   bool round_the_block = false);
+  // A length as the HUD writes it; `step` rounds the short ones (10 for a
+  // turn's distance, 1 for the goal's).
+  static std::string LengthWords(float metres, saved_settings::SpeedUnit units, int step);
 
  private:
   engine::GameObject* Bus() const;
@@ -76,6 +94,16 @@ class RouteGuide : public engine::Component {
   std::optional<content::RoadGraph::Place> PlaceOf(const engine::GameObject& o) const;
   // The bus still follows the way planned: the line from it to the goal.
   bool FollowRoute(glm::vec2 at, glm::vec2 heading);
+  // The line from the bus onto the way just worked out from where it is.
+  void JoinRoute(glm::vec2 at);
+  // path_: the bus, then the way from `along_first` metres into its first
+  // stretch (the lead-in ahead of that).
+  void LineFrom(float along_first);
+  const char* RejoinSprite() const;
+  // The way from the bus to `to`: from the lane it is on or, in a junction,
+  // from any road into it, whichever is shortest (a bus into a junction can
+  // still take the turn). route_ holds its line; false when there is none.
+  bool PlanFrom(glm::vec2 at, float yaw, const content::RoadGraph::Place& to);
   void FindNextTurn();
   void Show();
 
@@ -89,5 +117,7 @@ class RouteGuide : public engine::Component {
   float distance_ = 0.0f;
   Turn turn_ = Turn::None;
   float turn_distance_ = 0.0f;
+  bool off_road_ = false;
+  bool round_the_block_ = false;
   double next_plan_ = 0.0;
 };

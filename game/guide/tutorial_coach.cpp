@@ -22,8 +22,10 @@ std::string TutorialCoach::Words(Step step, bool touch) {
     case Step::Drive:
       return touch ? "Hold the pedal on the right to drive" : "Press W / Up to drive";
     case Step::Follow:
-      return touch ? "Steer along the blue line to the stop"
-                   : "Steer with A D / Left Right along the blue line";
+      // The arrow over the bus is what a player sees on the road; the blue
+      // line is only on the maps.
+      return touch ? "Steer to follow the green arrow to the stop"
+                   : "Steer with A D / Left Right to follow the green arrow";
     case Step::SlowDown:
       return touch ? "Slow down: hold the brake pedal" : "Slow down: press S / Down to brake";
     case Step::StopInBay:

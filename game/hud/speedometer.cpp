@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/runtime.hpp"
+#include "game/bus/bus_signals.hpp"
 #include "game/mission/game_controller.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
@@ -30,4 +31,9 @@ void Speedometer::Update() {
   if (engine::Text* t = speed_text.get())
     t->text = SpeedWords(v, saved_settings::Units(engine::prefs()));
   if (engine::Text* t = gear_text.get()) t->text = Gear(v, reversing);
+  const auto* signals = bus ? bus->get_component<BusSignals>() : nullptr;
+  if (engine::Image* a = left_arrow.get())
+    a->color = signals && signals->left_lit() ? lit_color : dark_color;
+  if (engine::Image* a = right_arrow.get())
+    a->color = signals && signals->right_lit() ? lit_color : dark_color;
 }

@@ -18,6 +18,7 @@ class LargeMap : public engine::Component {
 
   void ShowMapButton();
   void CloseMapButton();
+  bool open() const { return open_; }
   // After the frame's other components: the back key that closes the map
   // must not also open the pause dialog in the same frame.
   void LateUpdate() override;

@@ -111,8 +111,9 @@ void build_camera_views(Scene& scene, GameObject& rig, GameObject& hud, GameCont
   mirror_panel(scene, cockpit, "MirrorRight", {1, 1}, {-300, -336}, right);
   cockpit.set_active(false);
   views.cockpit_parts.push_back(&cockpit);
-  if (GameObject* speedometer = hud.find_child("Speedometer"))
-    views.chase_parts.push_back(speedometer);
+  // The dashboard has its own speed, fuel and health gauges.
+  for (const char* part : {"Speedometer", "FuelBarFrame", "HealthBarFrame"})
+    if (GameObject* shown = hud.find_child(part)) views.chase_parts.push_back(shown);
 
   // The camera button, left of the coins, clear of the on-screen signal
   // buttons; C and the pad's left shoulder tap it.

@@ -22,6 +22,7 @@ namespace buttons {
 inline constexpr const char* kDoor = "OpenDoor";
 inline constexpr const char* kHeadLights = "HeadLights";
 inline constexpr const char* kCamera = "CameraButton";
+inline constexpr const char* kMap = "MapButton";
 inline constexpr const char* kFocusPause = "FocusPause";
 }  // namespace buttons
 // The input key the pause follows (P by default).

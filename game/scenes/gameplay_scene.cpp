@@ -471,8 +471,10 @@ void build_large_map(Scene& scene, GameObject& hud, GameObject& dialogs, const c
       scene, dialogs, "CloseMap", "Close", {540, 300}, {160, 64},
       [&large_map] { large_map.CloseMapButton(); }, ui::kButtonGrey);
   close_map.set_active(false);
+  // Opens the map and, tapped again (the map key), closes it.
   auto& map_button = ui::button(
-      scene, hud, "MapButton", "", {0, 0}, {70, 70}, [&large_map] { large_map.ShowMapButton(); },
+      scene, hud, buttons::kMap, "", {0, 0}, {70, 70},
+      [&large_map] { large_map.open() ? large_map.CloseMapButton() : large_map.ShowMapButton(); },
       ui::kButtonGrey);
   auto* map_rect = map_button.get_component<engine::RectTransform>();
   map_rect->anchor_min = map_rect->anchor_max = map_rect->pivot = {0, 1};

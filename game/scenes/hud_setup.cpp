@@ -28,13 +28,13 @@ RouteGuide& build_route_guide(engine::Scene& scene, engine::GameObject& hud, Gam
 
   // Top middle, under the level banner: the first place a driver's eye goes
   // from the road, and clear of the bars, the coins and the controls.
-  auto& panel = ui::anchored(scene, hud, "RoutePanel", {0.5f, 1}, {0, -124}, {460, 84});
+  auto& panel = ui::anchored(scene, hud, "RoutePanel", {0.5f, 1}, {0, -124}, {500, 84});
   ui::image(panel, {0, 0, 0, 0.5f}, "panel");
   guide.panel = &panel;
-  guide.turn_arrow = &ui::image(ui::rect(scene, panel, "RouteArrow", {-186, 0}, {60, 60}),
+  guide.turn_arrow = &ui::image(ui::rect(scene, panel, "RouteArrow", {-206, 0}, {60, 60}),
                                 {0.3f, 0.85f, 1.0f, 1.0f}, "arrow_up");
-  guide.turn_text = &ui::label(scene, panel, "RouteTurnText", "", {34, 14}, {370, 40}, 30.0f);
-  guide.distance_text = &ui::label(scene, panel, "RouteDistanceText", "", {34, -22}, {370, 30},
+  guide.turn_text = &ui::label(scene, panel, "RouteTurnText", "", {38, 14}, {412, 40}, 30.0f);
+  guide.distance_text = &ui::label(scene, panel, "RouteDistanceText", "", {38, -22}, {412, 30},
                                    22.0f, {0.85f, 0.9f, 0.95f, 1.0f});
   panel.set_active(false);
 
@@ -83,13 +83,18 @@ RouteArrow& build_route_arrow(engine::Scene& scene, RouteGuide& guide, GameContr
 void build_speedometer(engine::Scene& scene, engine::GameObject& hud, GameController& gc) {
   // Bottom middle: between the on-screen steering and the pedals where they
   // are shown, and where the eye drops from the road ahead.
-  auto& panel = ui::anchored(scene, hud, "Speedometer", {0.5f, 0}, {0, 44}, {250, 64});
+  auto& panel = ui::anchored(scene, hud, "Speedometer", {0.5f, 0}, {0, 44}, {336, 64});
   ui::image(panel, {0, 0, 0, 0.5f}, "panel");
   auto& meter = panel.add_component<Speedometer>();
   meter.controller = &gc;
   meter.speed_text = &ui::label(scene, panel, "SpeedText", "0 km/h", {-24, 0}, {190, 60}, 36.0f);
   meter.gear_text = &ui::label(scene, panel, "GearText", "D", {92, 0}, {50, 60}, 36.0f,
                                {0.3f, 0.85f, 1.0f, 1.0f});
+  // The indicator lamps, at the box's ends.
+  meter.left_arrow = &ui::image(ui::rect(scene, panel, "IndicatorLeftLamp", {-142, 0}, {36, 36}),
+                                meter.dark_color, "arrow_left");
+  meter.right_arrow = &ui::image(ui::rect(scene, panel, "IndicatorRightLamp", {142, 0}, {36, 36}),
+                                 meter.dark_color, "arrow_right");
 }
 
 void build_boarding_panel(engine::Scene& scene, engine::GameObject& hud, GameController& gc) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.hpp"
+#include "game/bus/bus_signals.hpp"
 #include "game/content/road_graph.hpp"
 #include "game/guide/bay_highlight.hpp"
 #include "game/guide/route_arrow.hpp"
@@ -170,9 +171,10 @@ TEST_F(Guide, TheLineLeadsIntoTheLaneAndHoldsThroughATurn) {
     guide.Replan();
   };
 
-  // Five metres to the kerb side of the lane, 40 m before the corner.
+  // Three metres to the kerb side of the lane (half over the kerb), 40 m
+  // before the corner.
   const glm::vec2 kerb_side{in.y, -in.x};
-  place(corner - in * 40.0f + kerb_side * 5.0f, in);
+  place(corner - in * 40.0f + kerb_side * 3.0f, in);
   ASSERT_GE(guide.path().size(), 3u);
   const glm::vec2 join{guide.path()[1].x, guide.path()[1].z};
   EXPECT_LT(glm::length(join - glm::vec2(bus.position().x, bus.position().z)), 15.0f)
@@ -186,6 +188,127 @@ TEST_F(Guide, TheLineLeadsIntoTheLaneAndHoldsThroughATurn) {
   place(corner + out * 3.0f - in * 1.0f, glm::normalize(in + out));
   EXPECT_LT(guide.distance(), before) << "the way did not start again round the block";
   EXPECT_EQ(guide.path().back(), planned.back());
+}
+
+// A player driving the way as shown, cutting each corner as a bus does: the
+// banner stays up the whole way and the metres to the goal only count down
+// (a jump up would read as a missed stop, the way planned round a block).
+TEST_F(Guide, DrivingTheWayShownTheDistanceOnlyCountsDown) {
+  for (int level = 0; level < GameManager::Instance().totalMissions; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level + 1));
+    const std::vector<glm::vec3> planned = open_level(level).path();
+    // The line every metre, then each point the mean of its neighbours
+    // 8 m either side: the corners rounded off.
+    std::vector<glm::vec2> line;
+    ASSERT_GE(planned.size(), 2u);
+    for (std::size_t i = 1; i < planned.size(); ++i) {
+      const glm::vec2 a{planned[i - 1].x, planned[i - 1].z}, b{planned[i].x, planned[i].z};
+      const int steps = std::max(1, static_cast<int>(glm::length(b - a)));
+      for (int k = 0; k < steps; ++k) line.push_back(a + (b - a) * (float(k) / float(steps)));
+    }
+    std::vector<glm::vec2> driven;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      glm::vec2 sum{0.0f};
+      int n = 0;
+      for (std::size_t j = i >= 8 ? i - 8 : 0; j < std::min(line.size(), i + 9); ++j, ++n)
+        sum += line[j];
+      driven.push_back(sum / float(n));
+    }
+    // Each point twice: once with the way kept from the last plan, once
+    // worked out afresh there.
+    for (const bool afresh : {false, true}) {
+      SCOPED_TRACE(afresh ? "planned afresh" : "plan kept");
+      RouteGuide& guide = open_level(level);
+      GameObject& bus = *rt().scene()->find_components<GameController>().front()->bus;
+      auto* panel = rt().scene()->find("RoutePanel", true);
+      ASSERT_TRUE(panel);
+      float last = guide.distance();
+      for (std::size_t i = 3; i + 30 < driven.size(); i += 3) {
+        const glm::vec2 p = driven[i], dir = driven[i + 3] - driven[i - 3];
+        bus.set_position({p.x, bus.position().y, p.y});
+        bus.set_rotation(glm::angleAxis(glm::radians(content::yaw_of(dir)), glm::vec3(0, 1, 0)));
+        guide.Replan(afresh);
+        frames(1);
+        ASSERT_EQ(guide.goal(), RouteGuide::Goal::Stop) << "at metre " << i;
+        EXPECT_TRUE(panel->active_self()) << "at metre " << i;
+        EXPECT_LT(guide.distance(), last + 2.0f) << "at metre " << i << " of the way";
+        last = guide.distance();
+      }
+    }
+  }
+}
+
+// A bus that leaves the way is shown it again from where it is: past the
+// turn it overshot, and from off the road entirely, where the banner says
+// the way back to the road and counts the metres as the bus goes.
+TEST_F(Guide, TheWayComesBackAfterTheBusLeavesIt) {
+  RouteGuide& guide = open_level(2);
+  GameController& gc = *rt().scene()->find_components<GameController>().front();
+  GameObject& bus = *gc.bus;
+  auto* panel = rt().scene()->find("RoutePanel", true);
+  auto* line = rt().scene()->find_components<minimap::MapRoute>().front();
+  auto* words = rt().scene()->find("RouteTurnText", true);
+  ASSERT_TRUE(panel && line && words);
+  const std::vector<glm::vec3> planned = guide.path();
+  ASSERT_GE(planned.size(), 3u);
+  std::size_t k = 1;
+  for (float along = 0.0f; k + 1 < planned.size(); ++k) {
+    along += glm::length(planned[k] - planned[k - 1]);
+    if (along >= guide.turn_distance() - 0.5f) break;
+  }
+  const glm::vec2 corner{planned[k].x, planned[k].z};
+  const glm::vec2 in = glm::normalize(corner - glm::vec2(planned[k - 1].x, planned[k - 1].z));
+  auto place = [&](glm::vec2 p, glm::vec2 dir) {
+    bus.set_position({p.x, bus.position().y, p.y});
+    bus.set_rotation(glm::angleAxis(glm::radians(content::yaw_of(dir)), glm::vec3(0, 1, 0)));
+    frames(40);  // the guide re-plans on its own
+  };
+  auto expect_shown = [&](const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(guide.goal(), RouteGuide::Goal::Stop);
+    EXPECT_TRUE(panel->active_self());
+    EXPECT_TRUE(line->active);
+    ASSERT_GE(guide.path().size(), 2u);
+    EXPECT_LT(glm::length(guide.path().front() - bus.position()), 1.0f);
+    EXPECT_EQ(guide.path().back(), planned.back());
+  };
+
+  // Straight on 25 m past the turn.
+  place(corner + in * 25.0f, in);
+  expect_shown("past the turn");
+  EXPECT_FALSE(guide.off_road());
+  expect_on_lanes(guide.path());
+
+  // Off the road, 20 m beside the lane before the corner, then 5 m nearer.
+  const glm::vec2 kerb_side{in.y, -in.x};
+  place(corner - in * 50.0f + kerb_side * 20.0f, in);
+  expect_shown("off the road");
+  EXPECT_TRUE(guide.off_road());
+  EXPECT_EQ(guide.next_turn(), RouteGuide::Turn::Rejoin);
+  const std::string far = words->get_component<engine::Text>()->text;
+  EXPECT_EQ(far.rfind("Back to the road in ", 0), 0u) << far;
+  const float far_metres = guide.turn_distance();
+  place(corner - in * 50.0f + kerb_side * 15.0f, in);
+  expect_shown("nearer the road");
+  EXPECT_LT(guide.turn_distance(), far_metres - 3.0f) << "the metres back count down";
+}
+
+// A bus that has driven past the stop on its road is led round the block,
+// and the banner says so.
+TEST_F(Guide, PastTheStopTheWayGoesRoundTheBlock) {
+  RouteGuide& guide = open_level(1);
+  GameObject& bus = *rt().scene()->find_components<GameController>().front()->bus;
+  GameObject* stop = active_stop();
+  ASSERT_TRUE(stop);
+  const glm::vec3 past = stop->position() + stop->forward() * 20.0f;
+  bus.set_position({past.x, bus.position().y, past.z});
+  bus.set_rotation(stop->rotation());
+  guide.Replan(true);
+  frames(1);
+  EXPECT_TRUE(guide.round_the_block());
+  EXPECT_GT(guide.distance(), 100.0f);
+  auto* distance = rt().scene()->find("RouteDistanceText", true)->get_component<engine::Text>();
+  EXPECT_NE(distance->text.find("round the block"), std::string::npos) << distance->text;
 }
 
 // The next stop's bay lights up once the bus is within 60 m of it, and no
@@ -284,6 +407,37 @@ TEST_F(Guide, TheArrowOverTheBusTurnsWithTheWay) {
   EXPECT_FALSE(arrow.shape->active_self());
 }
 
+// The speedometer box covers the bus's rear lamps in the chase view, so its
+// own arrows light with the indicator on their side, and both with the
+// hazard lights.
+TEST_F(Guide, TheSpeedometersArrowsLightWithTheIndicators) {
+  open_level(2);
+  GameObject& bus = *rt().scene()->find_components<GameController>().front()->bus;
+  BusSignals* signals = bus.get_component<BusSignals>();
+  Speedometer* meter = rt().scene()->find_components<Speedometer>().front();
+  ASSERT_TRUE(signals && meter);
+  auto* left = rt().scene()->find("IndicatorLeftLamp", true)->get_component<engine::Image>();
+  auto* right = rt().scene()->find("IndicatorRightLamp", true)->get_component<engine::Image>();
+  ASSERT_TRUE(left && right);
+  signals->blink_seconds = 1000.0f;  // the lamps' first half cycle: lit throughout
+  const struct {
+    BusSignals::Indicator indicator;
+    bool hazard, left_lit, right_lit;
+  } cases[] = {{BusSignals::Indicator::None, false, false, false},
+               {BusSignals::Indicator::Left, false, true, false},
+               {BusSignals::Indicator::Right, false, false, true},
+               {BusSignals::Indicator::None, true, true, true}};
+  for (const auto& c : cases) {
+    signals->Indicate(BusSignals::Indicator::None);
+    if (signals->hazard) signals->ToggleHazard();
+    signals->Indicate(c.indicator);
+    if (c.hazard) signals->ToggleHazard();
+    frames(2);
+    EXPECT_EQ(left->color, c.left_lit ? meter->lit_color : meter->dark_color);
+    EXPECT_EQ(right->color, c.right_lit ? meter->lit_color : meter->dark_color);
+  }
+}
+
 TEST(GuideWords, TheHudSaysTheTurnAndTheDistanceAsADriverReadsThem) {
   using T = RouteGuide::Turn;
   EXPECT_EQ(RouteGuide::TurnWords(T::Left, 123.0f), "Turn left in 120 m");
@@ -293,12 +447,27 @@ TEST(GuideWords, TheHudSaysTheTurnAndTheDistanceAsADriverReadsThem) {
   EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::Stop, 341.6f), "Next stop 342 m");
   EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::FuelStation, 80.0f), "Fuel station 80 m");
   EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::None, 80.0f), "");
+  EXPECT_EQ(RouteGuide::TurnWords(T::Rejoin, 18.0f), "Back to the road in 20 m");
+  EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::Stop, 1234.0f), "Next stop 1.2 km");
+  EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::Stop, 430.0f,
+                                      saved_settings::SpeedUnit::Kmh, true),
+            "Next stop 430 m, round the block");
+  // With mph, yards and miles.
+  using U = saved_settings::SpeedUnit;
+  EXPECT_EQ(RouteGuide::TurnWords(T::Left, 123.0f, U::Mph), "Turn left in 130 yd");
+  EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::Stop, 100.0f, U::Mph), "Next stop 109 yd");
+  EXPECT_EQ(RouteGuide::DistanceWords(RouteGuide::Goal::FuelStation, 800.0f, U::Mph),
+            "Fuel station 0.5 mi");
 }
 
 TEST(GuideWords, TheCoachNamesTheControlsInUse) {
   using S = TutorialCoach::Step;
   EXPECT_EQ(TutorialCoach::Words(S::Drive, false), "Press W / Up to drive");
   EXPECT_EQ(TutorialCoach::Words(S::Drive, true), "Hold the pedal on the right to drive");
+  // The way on the road is the green arrow over the bus.
+  EXPECT_EQ(TutorialCoach::Words(S::Follow, false),
+            "Steer with A D / Left Right to follow the green arrow");
+  EXPECT_EQ(TutorialCoach::Words(S::Follow, true), "Steer to follow the green arrow to the stop");
   EXPECT_EQ(TutorialCoach::Words(S::OpenDoors, false), "Press E to open the doors");
   EXPECT_EQ(TutorialCoach::Words(S::OpenDoors, true), "Tap Door to open the doors");
   EXPECT_EQ(TutorialCoach::Words(S::None, true), "");

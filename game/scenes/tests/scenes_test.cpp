@@ -30,6 +30,7 @@
 #include "packages/minimap/minimap.hpp"
 #include "packages/traffic/road_graph.hpp"
 #include "packages/traffic/traffic_spawner.hpp"
+#include "packages/vehicle/camera_views.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 #include "packages/vehicle/wipers.hpp"
 
@@ -390,6 +391,39 @@ TEST_F(Scenes, TheLargeMapFollowsTheBusAndPausesTheDrive) {
   frames(1);
   EXPECT_FALSE(big->active_self());
   EXPECT_DOUBLE_EQ(rt().time_scale(), 1.0);
+  // The map key taps the map button: once opens the map, again closes it.
+  const engine::KeyAction* key = rt().key_bindings().find("Map");
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->target, "MapButton");
+  EXPECT_EQ(key->defaults[0], engine::keys::letter('m'));
+  for (const bool shown : {true, false}) {
+    rt().input().tap(key->target);
+    frames(1);
+    EXPECT_EQ(big->active_self(), shown);
+    EXPECT_DOUBLE_EQ(rt().time_scale(), shown ? 0.0001 : 1.0);
+  }
+}
+
+// From the driver's seat the dashboard shows the speed, the fuel and the
+// health: the HUD's own speedometer and bars step aside, and come back with
+// the chase view.
+TEST_F(Scenes, TheDashboardTakesOverTheHudsGaugesInTheDriversSeat) {
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  tap("ObjectiveOk");
+  frames(2);
+  auto* views = rt().scene()->find_component<vehicle::CameraViews>(true);
+  ASSERT_NE(views, nullptr);
+  const char* gauges[] = {"Speedometer", "FuelBarFrame", "HealthBarFrame"};
+  for (const auto view : {vehicle::CameraView::Cockpit, vehicle::CameraView::Chase}) {
+    views->view = view;
+    frames(2);
+    for (const char* g : gauges) {
+      ASSERT_TRUE(find(g)) << g;
+      EXPECT_EQ(find(g)->active_self(), view == vehicle::CameraView::Chase) << g;
+    }
+  }
 }
 
 TEST_F(Scenes, GameplayControllerHasEveryReference) {
