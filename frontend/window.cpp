@@ -107,6 +107,8 @@ class Window {
   bool dialog_open() const;
   void track_bus(double dt);
   bool paused() const { return rt_.time_scale() < 0.5; }
+  // The player drives: their vehicle is in the scene, nothing is over it.
+  bool playing() const;
   const engine::Scene* scene() const { return rt_.scene(); }
 
   WindowOptions opt_;
@@ -466,6 +468,12 @@ bool Window::dialog_open() const {
   return false;
 }
 
+bool Window::playing() const {
+  const engine::GameObject* b = bus_.get();
+  const bool has_vehicle = vehicle_ || (b && b->active_in_hierarchy());
+  return has_vehicle && !paused() && !dialog_open() && !adservices::showing();
+}
+
 void Window::before_tick() {
   // Device input into the engine's input, for every tick: what the script
   // does now, what the automated driver decides, the drive axes.
@@ -631,7 +639,7 @@ int Window::run() {
     ++frame_;
     const bool last_frame = frame_limit > 0 && frame_ >= frame_limit;
     render(last_frame && !opt_.screenshot.empty());
-    stats_.frame_drawn(frame_);
+    stats_.frame_drawn(frame_, playing());
     if (last_frame) break;
     pace();
   }
