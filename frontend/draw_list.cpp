@@ -16,6 +16,7 @@ void DrawList::clear() {
   for (auto& b : opaque) b.clear();
   for (auto& b : transparent) b.clear();
   for (auto& b : inside) b.clear();
+  for (auto& b : sky) b.clear();
   lights.clear();
   stats = {};
   unknown_textures.clear();
@@ -228,6 +229,11 @@ struct Gather {
     const auto shape = static_cast<std::size_t>(shape_kind);
     if (shape >= static_cast<std::size_t>(kShapeCount)) return;
     const bool transparent = mat.color.a < 0.999f || tex.see_through;
+    static const int sky_layer = texture_layer("sky");
+    if (!transparent && layer == sky_layer) {
+      out.sky[shape].push_back(inst);
+      return;
+    }
     if (!transparent && radius > 20.0f && shape_kind != engine::MeshShape::Plane) {
       // Seen from inside (a sky dome round the camera): its inner faces.
       const glm::vec3 local = glm::vec3(glm::inverse(m) * glm::vec4(view.position, 1.0f));
@@ -278,7 +284,7 @@ void build_draw_list(const engine::Scene& scene, const Animation& animation, con
     out.transparent[s].reserve(v.size());
     for (auto& [d, inst] : v) out.transparent[s].push_back(inst);
     out.stats.batches += (out.opaque[s].empty() ? 0 : 1) + (out.transparent[s].empty() ? 0 : 1) +
-                         (out.inside[s].empty() ? 0 : 1);
+                         (out.inside[s].empty() ? 0 : 1) + (out.sky[s].empty() ? 0 : 1);
   }
   std::sort(g.found_lights.begin(), g.found_lights.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });

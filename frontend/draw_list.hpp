@@ -63,6 +63,9 @@ struct DrawList {
   std::array<std::vector<Instance>, kShapeCount> transparent;  // far to near
   // Large closed shapes the camera is inside (a sky dome): drawn inside out.
   std::array<std::vector<Instance>, kShapeCount> inside;
+  // Opaque shapes wearing the sky (the dome), from inside or out: shaded
+  // as the sky, with the sun or the stars.
+  std::array<std::vector<Instance>, kShapeCount> sky;
   // The nearest kMaxLights lamps whose reach the camera sees. By day only
   // spot lights (headlights) count: the sun drowns a street lamp.
   std::vector<PointLight> lights;

@@ -232,6 +232,28 @@ TEST_F(SceneFixture, ADomeAroundTheCameraIsDrawnFromInside) {
   EXPECT_EQ(list_.opaque[s].size(), 2u);
 }
 
+TEST_F(SceneFixture, WhatWearsTheSkyIsShadedAsTheSkyFromInsideOrOut) {
+  auto& dome = *box("SkyDome", {0, 0, 0}, glm::vec3(900.0f)).get_component<engine::MeshRenderer>();
+  dome.shape = MeshShape::Sphere;
+  dome.material.texture = "sky";
+  box("Ball", {0, 0, 20}, glm::vec3(2.0f)).get_component<engine::MeshRenderer>()->shape =
+      MeshShape::Sphere;
+  const auto s = static_cast<std::size_t>(MeshShape::Sphere);
+  for (const glm::vec3 at : {glm::vec3(0.0f), glm::vec3(0, 0, 500)}) {
+    SCOPED_TRACE(at.z);
+    scene_->find("SkyDome")->set_local_position(at);
+    frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+    EXPECT_EQ(list_.sky[s].size(), 1u);
+    EXPECT_TRUE(list_.inside[s].empty());
+    EXPECT_EQ(list_.opaque[s].size(), 1u) << "the ball";
+  }
+  // A see-through sky stays with the see-through surfaces, far to near.
+  dome.material.color.a = 0.5f;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_TRUE(list_.sky[s].empty());
+  EXPECT_EQ(list_.transparent[s].size(), 1u);
+}
+
 TEST_F(SceneFixture, OpaqueMeshesAreDrawnNearToFar) {
   for (float z : {50.0f, 10.0f, 30.0f}) box("box", {0, 0, z});
   frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
