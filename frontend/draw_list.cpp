@@ -104,8 +104,13 @@ struct Gather {
   bool lights;
   bool night;
   std::vector<std::pair<float, PointLight>> found_lights;
-  std::vector<std::pair<float, Instance>> sorted_opaque[kShapeCount];
-  std::vector<std::pair<float, Instance>> sorted_transparent[kShapeCount];
+  // The clip-space w of a point (its depth in a perspective view, 1 in an
+  // orthographic one) and pixels per metre at w = 1: what a size on screen
+  // is worked out from.
+  glm::vec4 clip_w{0.0f};
+  float pixels_per_metre = 0.0f;
+  std::vector<std::pair<float, Instance>> sorted_opaque[kMeshCount];
+  std::vector<std::pair<float, Instance>> sorted_transparent[kMeshCount];
 
   void visit(const engine::GameObject& o, const glm::mat4& parent_world,
              const glm::mat4& parent_delta, const engine::Animator* animator,
@@ -202,6 +207,17 @@ struct Gather {
       ++out.stats.culled;
       return;
     }
+    // Its bounds' radius on screen, in pixels (negative: not known).
+    const float pixels =
+        pixels_per_metre > 0.0f
+            ? radius * pixels_per_metre /
+                  std::max(glm::dot(clip_w, glm::vec4(centre, 1.0f)), view.near_clip)
+            : -1.0f;
+    // Smaller than a pixel it shows as nothing, unless it shines.
+    if (pixels >= 0.0f && pixels < kSmallestPixels && emissive < 0.5f) {
+      ++out.stats.culled;
+      return;
+    }
     int layer = texture_layer(mat.texture);
     if (layer < 0) {
       if (std::find(out.unknown_textures.begin(), out.unknown_textures.end(), mat.texture) ==
@@ -226,8 +242,10 @@ struct Gather {
     const int top = tex.top.empty() ? 0 : std::max(0, texture_layer(tex.top));
     inst.params = glm::vec4(static_cast<float>(layer + kTopLayerFactor * top),
                             static_cast<float>(tex.mapping), emissive, mat.unlit ? 1.0f : 0.0f);
-    const auto shape = static_cast<std::size_t>(shape_kind);
-    if (shape >= static_cast<std::size_t>(kShapeCount)) return;
+    if (static_cast<int>(shape_kind) < 0 || static_cast<int>(shape_kind) >= kShapeCount) return;
+    const bool coarse = pixels >= 0.0f && pixels < kCoarsePixels;
+    const auto shape =
+        static_cast<std::size_t>(coarse ? coarse_mesh(shape_kind) : static_cast<int>(shape_kind));
     const bool transparent = mat.color.a < 0.999f || tex.see_through;
     static const int sky_layer = texture_layer("sky");
     if (!transparent && layer == sky_layer) {
@@ -268,11 +286,18 @@ void build_draw_list(const engine::Scene& scene, const Animation& animation, con
            scene.render_settings().night,
            {},
            {},
+           {},
+           {},
            {}};
+  if (view.viewport_height > 0.0f) {
+    const glm::mat4 m = view.projection * view.view;
+    g.clip_w = glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]);
+    g.pixels_per_metre = view.projection[1][1] * view.viewport_height * 0.5f;
+  }
   const glm::mat4 identity(1.0f);
   for (const engine::GameObject* root : scene.roots())
     g.visit(*root, identity, identity, nullptr, identity);
-  for (int s = 0; s < kShapeCount; ++s) {
+  for (int s = 0; s < kMeshCount; ++s) {
     // Near to far, so the depth test spares the shading of hidden pixels.
     auto& o = g.sorted_opaque[s];
     std::sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -193,9 +193,9 @@ SceneRenderer::~SceneRenderer() {
   if (sky_program_) glDeleteProgram(sky_program_);
   if (textures_) glDeleteTextures(1, &textures_);
   if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
-  glDeleteVertexArrays(kShapeCount, vao_.data());
-  glDeleteBuffers(kShapeCount, vertex_buffer_.data());
-  glDeleteBuffers(kShapeCount, index_buffer_.data());
+  glDeleteVertexArrays(kMeshCount, vao_.data());
+  glDeleteBuffers(kMeshCount, vertex_buffer_.data());
+  glDeleteBuffers(kMeshCount, index_buffer_.data());
   if (sky_vao_) glDeleteVertexArrays(1, &sky_vao_);
 }
 
@@ -228,12 +228,12 @@ bool SceneRenderer::init(std::string* error) {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
   // Meshes, one VAO per shape; instance attributes are pointed per batch.
-  glGenVertexArrays(kShapeCount, vao_.data());
-  glGenBuffers(kShapeCount, vertex_buffer_.data());
-  glGenBuffers(kShapeCount, index_buffer_.data());
+  glGenVertexArrays(kMeshCount, vao_.data());
+  glGenBuffers(kMeshCount, vertex_buffer_.data());
+  glGenBuffers(kMeshCount, index_buffer_.data());
   glGenBuffers(1, &instance_buffer_);
-  for (int s = 0; s < kShapeCount; ++s) {
-    const MeshData mesh = make_mesh(static_cast<engine::MeshShape>(s));
+  for (int s = 0; s < kMeshCount; ++s) {
+    const MeshData mesh = make_mesh(s);
     glBindVertexArray(vao_[s]);
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_[s]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
@@ -344,7 +344,7 @@ bool SceneRenderer::use(int lights, bool windows, int sky) {
 
 void SceneRenderer::upload(const DrawList& list) {
   std::size_t total = 0;
-  for (int s = 0; s < kShapeCount; ++s)
+  for (int s = 0; s < kMeshCount; ++s)
     total += list.opaque[s].size() + list.inside[s].size() + list.sky[s].size() +
              list.transparent[s].size();
   const auto bytes = static_cast<GLsizeiptr>(total * sizeof(Instance));
@@ -364,9 +364,9 @@ void SceneRenderer::upload(const DrawList& list) {
     }
 }
 
-void SceneRenderer::draw_batches(const std::array<std::vector<Instance>, kShapeCount>& batches,
+void SceneRenderer::draw_batches(const std::array<std::vector<Instance>, kMeshCount>& batches,
                                  GLintptr& offset, bool draw) {
-  for (int s = 0; s < kShapeCount; ++s) {
+  for (int s = 0; s < kMeshCount; ++s) {
     const auto& batch = batches[s];
     if (batch.empty()) continue;
     if (draw) {

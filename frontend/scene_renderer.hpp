@@ -64,7 +64,7 @@ class SceneRenderer {
   bool use(int lights, bool windows, int sky);
   Program* make_variant(int lights, bool windows, int sky, std::string* error);
   void upload(const DrawList& list);
-  void draw_batches(const std::array<std::vector<Instance>, kShapeCount>& batches, GLintptr& offset,
+  void draw_batches(const std::array<std::vector<Instance>, kMeshCount>& batches, GLintptr& offset,
                     bool draw = true);
 
   std::map<int, Program> programs_;
@@ -74,8 +74,8 @@ class SceneRenderer {
   GLuint textures_ = 0;
   GLuint instance_buffer_ = 0;
   GLsizeiptr instance_capacity_ = 0;
-  std::array<GLuint, kShapeCount> vao_{}, vertex_buffer_{}, index_buffer_{};
-  std::array<GLsizei, kShapeCount> index_count_{};
+  std::array<GLuint, kMeshCount> vao_{}, vertex_buffer_{}, index_buffer_{};
+  std::array<GLsizei, kMeshCount> index_count_{};
   GLuint sky_vao_ = 0;
   int draw_calls_ = 0;
 

@@ -516,7 +516,8 @@ void Window::render(bool take_screenshot) {
   const engine::Scene* s = scene();
   ui_->clear();
   if (s) {
-    const View view = choose_view(*s, size.x / size.y);
+    View view = choose_view(*s, size.x / size.y);
+    view.viewport_height = size.y;
     build_draw_list(*s, animation_, view, draw_list_);
     for (const std::string& t : draw_list_.unknown_textures)
       if (reported_.insert("texture:" + t).second)

@@ -17,10 +17,20 @@ namespace {
 using engine::MeshShape;
 
 TEST(Meshes, EveryShapeIsClosedOutwardFacingAndInsideTheUnitBox) {
+  // Each shape at full detail, then the coarse round ones.
+  std::vector<std::pair<int, MeshShape>> meshes;
   for (int s = 0; s < frontend::kShapeCount; ++s) {
-    SCOPED_TRACE(s);
     const auto shape = static_cast<MeshShape>(s);
-    const frontend::MeshData m = frontend::make_mesh(shape);
+    meshes.emplace_back(s, shape);
+    if (frontend::coarse_mesh(shape) != s) meshes.emplace_back(frontend::coarse_mesh(shape), shape);
+  }
+  ASSERT_EQ(static_cast<int>(meshes.size()), frontend::kMeshCount);
+  for (const auto& [index, shape] : meshes) {
+    SCOPED_TRACE(index);
+    const frontend::MeshData m = frontend::make_mesh(index);
+    if (index >= frontend::kShapeCount) {
+      EXPECT_LT(m.vertices.size(), frontend::make_mesh(shape).vertices.size()) << "fewer facets";
+    }
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
     glm::vec3 lo(1e9f), hi(-1e9f), inside(0.0f);
@@ -252,6 +262,42 @@ TEST_F(SceneFixture, WhatWearsTheSkyIsShadedAsTheSkyFromInsideOrOut) {
   frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
   EXPECT_TRUE(list_.sky[s].empty());
   EXPECT_EQ(list_.transparent[s].size(), 1u);
+}
+
+TEST_F(SceneFixture, RoundShapesSmallOnScreenGetFewerFacetsAndSpecksAreDropped) {
+  struct Case {
+    const char* what;
+    float z;
+    bool glows;
+    int mesh;  // -1: not drawn
+  };
+  const int ball = static_cast<int>(MeshShape::Sphere);
+  const int coarse = frontend::coarse_mesh(MeshShape::Sphere);
+  // A ball of 0.2 m in a 720-pixel view of 60 degrees: its bounds' radius
+  // is about 108 pixels a metre away.
+  const Case cases[] = {
+      {"near: full detail", 5.0f, false, ball},
+      {"a few pixels: coarse", 20.0f, false, coarse},
+      {"under a pixel: dropped", 180.0f, false, -1},
+      {"under a pixel but shining: kept", 180.0f, true, coarse},
+  };
+  frontend::View view = view_along_z();
+  view.viewport_height = 720.0f;
+  engine::GameObject& o = box("Ball", {0, 0, 0}, glm::vec3(0.2f));
+  auto& m = *o.get_component<engine::MeshRenderer>();
+  m.shape = MeshShape::Sphere;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.set_local_position({0, 0, c.z});
+    m.material.emissive = c.glows ? 1.0f : 0.0f;
+    frontend::build_draw_list(*scene_, animation_, view, list_);
+    for (int i = 0; i < frontend::kMeshCount; ++i)
+      EXPECT_EQ(list_.opaque[static_cast<std::size_t>(i)].size(), i == c.mesh ? 1u : 0u) << i;
+    EXPECT_EQ(list_.stats.culled, c.mesh < 0 ? 1 : 0);
+  }
+  // Without the picture's size everything is drawn in full.
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_EQ(list_.opaque[static_cast<std::size_t>(ball)].size(), 1u);
 }
 
 TEST_F(SceneFixture, OpaqueMeshesAreDrawnNearToFar) {
