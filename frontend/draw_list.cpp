@@ -14,6 +14,7 @@ namespace frontend {
 
 void DrawList::clear() {
   for (auto& b : opaque) b.clear();
+  for (auto& b : opaque_lit) b.clear();
   for (auto& b : transparent) b.clear();
   for (auto& b : inside) b.clear();
   for (auto& b : sky) b.clear();
@@ -109,7 +110,12 @@ struct Gather {
   // is worked out from.
   glm::vec4 clip_w{0.0f};
   float pixels_per_metre = 0.0f;
-  std::vector<std::pair<float, Instance>> sorted_opaque[kMeshCount];
+  struct Opaque {
+    float key;  // near to far
+    float radius;
+    Instance inst;
+  };
+  std::vector<Opaque> sorted_opaque[kMeshCount];
   std::vector<std::pair<float, Instance>> sorted_transparent[kMeshCount];
 
   void visit(const engine::GameObject& o, const glm::mat4& parent_world,
@@ -267,7 +273,7 @@ struct Gather {
       // Near to far by the nearest part; the ground, roads and other huge
       // surfaces go last, behind whatever stands on them.
       const float d = glm::dot(centre - view.position, view.forward);
-      sorted_opaque[shape].emplace_back(radius > 60.0f ? 1e6f + d : d - radius, inst);
+      sorted_opaque[shape].push_back({radius > 60.0f ? 1e6f + d : d - radius, radius, inst});
     }
   }
 };
@@ -297,25 +303,36 @@ void build_draw_list(const engine::Scene& scene, const Animation& animation, con
   const glm::mat4 identity(1.0f);
   for (const engine::GameObject* root : scene.roots())
     g.visit(*root, identity, identity, nullptr, identity);
-  for (int s = 0; s < kMeshCount; ++s) {
-    // Near to far, so the depth test spares the shading of hidden pixels.
-    auto& o = g.sorted_opaque[s];
-    std::sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.opaque[s].reserve(o.size());
-    for (auto& [d, inst] : o) out.opaque[s].push_back(inst);
-    auto& v = g.sorted_transparent[s];
-    std::stable_sort(v.begin(), v.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    out.transparent[s].reserve(v.size());
-    for (auto& [d, inst] : v) out.transparent[s].push_back(inst);
-    out.stats.batches += (out.opaque[s].empty() ? 0 : 1) + (out.transparent[s].empty() ? 0 : 1) +
-                         (out.inside[s].empty() ? 0 : 1) + (out.sky[s].empty() ? 0 : 1);
-  }
   std::sort(g.found_lights.begin(), g.found_lights.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [d, l] : g.found_lights) {
     if (static_cast<int>(out.lights.size()) >= DrawList::kMaxLights) break;
     out.lights.push_back(l);
+  }
+  // Whether any of the lamps chosen reaches into an opaque mesh's bounds.
+  auto lit = [&out](const Gather::Opaque& o) {
+    const glm::vec3 centre(o.inst.row0.w, o.inst.row1.w, o.inst.row2.w);
+    for (const PointLight& l : out.lights) {
+      const float reach = o.radius + l.range;
+      const glm::vec3 d = centre - l.position;
+      if (glm::dot(d, d) < reach * reach) return true;
+    }
+    return false;
+  };
+  for (int s = 0; s < kMeshCount; ++s) {
+    // Near to far, so the depth test spares the shading of hidden pixels.
+    auto& o = g.sorted_opaque[s];
+    std::sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    out.opaque[s].reserve(o.size());
+    for (const auto& entry : o) (lit(entry) ? out.opaque_lit : out.opaque)[s].push_back(entry.inst);
+    auto& v = g.sorted_transparent[s];
+    std::stable_sort(v.begin(), v.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    out.transparent[s].reserve(v.size());
+    for (auto& [d, inst] : v) out.transparent[s].push_back(inst);
+    out.stats.batches += (out.opaque[s].empty() ? 0 : 1) + (out.opaque_lit[s].empty() ? 0 : 1) +
+                         (out.transparent[s].empty() ? 0 : 1) + (out.inside[s].empty() ? 0 : 1) +
+                         (out.sky[s].empty() ? 0 : 1);
   }
 }
 

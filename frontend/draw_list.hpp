@@ -68,7 +68,10 @@ struct FrameStats {
 struct DrawList {
   static constexpr int kMaxLights = 4;
   View view;
+  // Opaque meshes near to far: those no lamp of `lights` reaches, and those
+  // one does (only they are shaded for the lamps, pixel by pixel).
   std::array<std::vector<Instance>, kMeshCount> opaque;
+  std::array<std::vector<Instance>, kMeshCount> opaque_lit;
   std::array<std::vector<Instance>, kMeshCount> transparent;  // far to near
   // Large closed shapes the camera is inside (a sky dome): drawn inside out.
   std::array<std::vector<Instance>, kMeshCount> inside;

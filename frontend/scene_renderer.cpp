@@ -345,8 +345,8 @@ bool SceneRenderer::use(int lights, bool windows, int sky) {
 void SceneRenderer::upload(const DrawList& list) {
   std::size_t total = 0;
   for (int s = 0; s < kMeshCount; ++s)
-    total += list.opaque[s].size() + list.inside[s].size() + list.sky[s].size() +
-             list.transparent[s].size();
+    total += list.opaque_lit[s].size() + list.opaque[s].size() + list.inside[s].size() +
+             list.sky[s].size() + list.transparent[s].size();
   const auto bytes = static_cast<GLsizeiptr>(total * sizeof(Instance));
   glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
   if (bytes > instance_capacity_) {
@@ -355,7 +355,8 @@ void SceneRenderer::upload(const DrawList& list) {
   // Orphan the old storage so the driver need not wait for last frame.
   glBufferData(GL_ARRAY_BUFFER, instance_capacity_, nullptr, GL_STREAM_DRAW);
   GLintptr offset = 0;
-  for (const auto* group : {&list.opaque, &list.inside, &list.sky, &list.transparent})
+  for (const auto* group :
+       {&list.opaque_lit, &list.opaque, &list.inside, &list.sky, &list.transparent})
     for (const auto& batch : *group) {
       if (batch.empty()) continue;
       const auto n = static_cast<GLsizeiptr>(batch.size() * sizeof(Instance));
@@ -432,17 +433,25 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glFrontFace(GL_CW);  // the view mirrors x (see look_at)
   glDisable(GL_BLEND);
   GLintptr offset = 0;
+  // Each group with its own program; an empty one costs nothing (nor a
+  // shader compiled for it).
+  auto pass = [&](const std::array<std::vector<Instance>, kMeshCount>& group, int lights,
+                  bool windows, int dome) {
+    for (const auto& b : group)
+      if (!b.empty()) {
+        draw_batches(group, offset, use(lights, windows, dome));
+        return;
+      }
+  };
   // Opaque surfaces light their windows at night; see-through ones never.
-  bool ready = use(f.lights, look.night, 0);
-  draw_batches(list.opaque, offset, ready);
+  // Only what a lamp reaches pays for the lamps.
+  pass(list.opaque_lit, f.lights, look.night, 0);
+  pass(list.opaque, 0, look.night, 0);
   glCullFace(GL_FRONT);
-  draw_batches(list.inside, offset, ready);
+  pass(list.inside, f.lights, look.night, 0);
   // The dome, from inside or out: one side of it is all the camera sees.
   glDisable(GL_CULL_FACE);
-  bool dome = false;
-  for (const auto& b : list.sky) dome = dome || !b.empty();
-  ready = dome && use(0, false, look.night ? 2 : 1);
-  draw_batches(list.sky, offset, ready);
+  pass(list.sky, 0, false, look.night ? 2 : 1);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
 
@@ -474,10 +483,7 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  bool transparent = false;
-  for (const auto& b : list.transparent) transparent = transparent || !b.empty();
-  ready = transparent && use(f.lights, false, 0);
-  draw_batches(list.transparent, offset, ready);
+  pass(list.transparent, f.lights, false, 0);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

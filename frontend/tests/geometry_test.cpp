@@ -300,6 +300,29 @@ TEST_F(SceneFixture, RoundShapesSmallOnScreenGetFewerFacetsAndSpecksAreDropped) 
   EXPECT_EQ(list_.opaque[static_cast<std::size_t>(ball)].size(), 1u);
 }
 
+TEST_F(SceneFixture, OnlyMeshesALampReachesAreShadedForTheLamps) {
+  scene_->render_settings().night = true;
+  {
+    auto guard = scene_->building();
+    engine::GameObject& lamp = scene_->create("Lamp");
+    lamp.set_local_position({0, 3, 20});
+    lamp.add_component<engine::Light>().range = 5.0f;
+  }
+  box("under the lamp", {0, 0, 22});
+  box("within reach", {0, 0, 25.5f}, glm::vec3(2.0f));  // 6.3 m off, bounds 1.7 m
+  box("out of reach", {0, 0, 40});
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  ASSERT_EQ(list_.lights.size(), 1u);
+  EXPECT_EQ(list_.opaque_lit[0].size(), 2u);
+  ASSERT_EQ(list_.opaque[0].size(), 1u);
+  EXPECT_FLOAT_EQ(list_.opaque[0][0].row2.w, 40.0f);
+  // By day the lamp is out: nothing is shaded for it.
+  scene_->render_settings().night = false;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_TRUE(list_.opaque_lit[0].empty());
+  EXPECT_EQ(list_.opaque[0].size(), 3u);
+}
+
 TEST_F(SceneFixture, OpaqueMeshesAreDrawnNearToFar) {
   for (float z : {50.0f, 10.0f, 30.0f}) box("box", {0, 0, z});
   frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
