@@ -215,13 +215,19 @@ bool SceneRenderer::init(std::string* error) {
   const int layers = static_cast<int>(texture_table().size());
   glGenTextures(1, &textures_);
   glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
-  glTexStorage3D(GL_TEXTURE_2D_ARRAY, 8, GL_RGBA8, kTextureSize, kTextureSize, layers);
+  // The smaller levels are made here rather than by the driver, which the
+  // software renderer does slowly enough to hold up the first frame.
+  int levels = 1;
+  while ((kTextureSize >> (levels - 1)) > 1) ++levels;
+  glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, kTextureSize, kTextureSize, layers);
   for (int l = 0; l < layers; ++l) {
-    const auto px = texture_pixels(l);
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, l, kTextureSize, kTextureSize, 1, GL_RGBA,
-                    GL_UNSIGNED_BYTE, px.data());
+    std::vector<std::uint8_t> px = texture_pixels(l);
+    for (int level = 0, size = kTextureSize; level < levels; ++level, size /= 2) {
+      if (level > 0) px = next_mip_level(px, size * 2);
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, l, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      px.data());
+    }
   }
-  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);

@@ -81,6 +81,34 @@ TEST(Textures, NamesAliasesAndUnknownNames) {
   EXPECT_GT(light, 0);
 }
 
+TEST(Textures, EachMipLevelIsTheRoundedMeanOfTheFourPixelsUnderIt) {
+  // 4x4 pixels: a checker of black and white in red, a ramp in green, blue
+  // all one value, alpha clear on the left half.
+  std::vector<std::uint8_t> px(4 * 4 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      std::uint8_t* p = &px[static_cast<std::size_t>((y * 4 + x) * 4)];
+      p[0] = (x + y) % 2 ? 255 : 0;
+      p[1] = static_cast<std::uint8_t>(x * 10 + y);
+      p[2] = 77;
+      p[3] = x < 2 ? 0 : 255;
+    }
+  const auto half = frontend::next_mip_level(px, 4);
+  ASSERT_EQ(half.size(), 2u * 2u * 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint8_t* p = &half[static_cast<std::size_t>(i * 4)];
+    const int x = i % 2, y = i / 2;
+    EXPECT_EQ(p[0], 128);                 // (0 + 255 + 255 + 0 + 2) / 4
+    EXPECT_EQ(p[1], 20 * x + 2 * y + 6);  // (4 (20x + 2y) + 0 + 10 + 1 + 11 + 2) / 4
+    EXPECT_EQ(p[2], 77);
+    EXPECT_EQ(p[3], x == 0 ? 0 : 255);
+  }
+  const auto one = frontend::next_mip_level(half, 2);
+  ASSERT_EQ(one.size(), 4u);
+  EXPECT_EQ(one[3], 128);  // (0 + 255 + 0 + 255 + 2) / 4
+}
+
 class SceneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
