@@ -90,7 +90,12 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       "Progress and settings live in $XDG_DATA_HOME/kerbside, the navigation cache in "
       "$XDG_CACHE_HOME/kerbside, the window's log in $XDG_STATE_HOME/kerbside.\n"
       "KERBSIDE_CONTENT=DIR and KERBSIDE_ASSETS=DIR play other content and sounds. "
-      "More in kerbside(6).");
+      "More in kerbside(6).\n"
+      "Keys (by default; Settings rebinds them): arrows or WASD drive, Space handbrake, E or "
+      "Enter doors, L or H headlights, Q and R left and right indicators, X hazard lights, B "
+      "horn (held), C camera, P pause, Escape back, F11 full screen. Gamepad: left stick, "
+      "triggers, A doors, Y headlights, D-pad left and right indicators, D-pad up hazard "
+      "lights, X horn, left shoulder camera, Start pause, B back.");
   auto* check = cli.add_option("--check-content",
                                "Validate the content directory DIR (default: "
                                "the game's own) and exit non-zero on errors")
@@ -169,6 +174,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
                     ->check(CLI::IsMember({"parked", "complete"}));
   auto* mobile =
       cli.add_flag("--mobile", o.mobile, "Window: on-screen driving controls on a desktop");
+  auto* camera = cli.add_option("--camera", o.camera,
+                                "Window: the view to start in: chase (behind the bus), cockpit "
+                                "(the driver's seat, with the dashboard and mirrors) or doors "
+                                "(over the doors while parked); C cycles them")
+                     ->check(CLI::IsMember({"chase", "cockpit", "doors"}));
   auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "Window: start in full screen");
   cli.add_flag("--mute", o.mute, "Window: no sound");
   auto* stats = cli.add_flag("--stats", o.stats,
@@ -241,7 +251,7 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
   if (o.headless) {
     const char* without = o.monkey > 0 ? "--monkey plays without one" : "drop --headless";
     for (const CLI::Option* w : {screenshot, frames_option, scene, level_option, script, until,
-                                 mobile, fullscreen, stats, uncapped})
+                                 mobile, camera, fullscreen, stats, uncapped})
       if (w->count() > 0) return refuse(w->get_name() + " needs the window; " + without);
   }
 

@@ -41,6 +41,7 @@ struct Options {
   std::string script;
   std::string until;  // "", "parked" or "complete"
   bool mobile = false;
+  std::string camera = "chase";  // the view to start in: chase, cockpit or doors
   bool fullscreen = false;
   bool mute = false;
   bool stats = false;

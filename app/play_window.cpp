@@ -6,10 +6,12 @@
 #include "app/session_setup.hpp"
 #include "driver/autoplay.hpp"
 #include "frontend/window.hpp"
+#include "game/bus/bus_signals.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
 #include "game/state/game_manager.hpp"
+#include "packages/vehicle/camera_views.hpp"
 
 namespace app {
 
@@ -47,10 +49,18 @@ int play_in_window(const Options& options) {
   w.screenshot = options.screenshot;
   w.frames = options.frames > 0 ? options.frames : (w.screenshot.empty() ? 0 : 120);
   w.script = options.script;
-  w.door_button = scenes::buttons::kDoor;
-  w.lights_button = scenes::buttons::kHeadLights;
+  if (auto view = vehicle::parse_camera_view(options.camera)) vehicle::chosen_camera_view() = *view;
   w.pause_button = scenes::buttons::kFocusPause;
-  w.pause_key = scenes::kPauseKey;
+  w.indicator_left_key = scenes::keys::kIndicatorLeft;
+  w.indicator_right_key = scenes::keys::kIndicatorRight;
+  w.hazard_key = scenes::keys::kHazard;
+  w.horn_key = scenes::keys::kHorn;
+  w.lamps = [&rt](bool& left, bool& right) {
+    const engine::Scene* scene = rt.scene();
+    const BusSignals* s = scene ? scene->find_component<BusSignals>() : nullptr;
+    left = s && s->left_lit();
+    right = s && s->right_lit();
+  };
   w.mute = options.mute;
   w.stats = options.stats;
   w.uncapped = options.uncapped;

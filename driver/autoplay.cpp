@@ -52,12 +52,15 @@ std::string progress_line(const LevelResult& l) {
 std::string summary_line(const AutoplayResult& r, std::size_t wanted) {
   std::size_t done = 0;
   for (const auto& l : r.levels) done += l.completed ? 1 : 0;
+  // Slower than real time (a window run drawing every frame) still reads
+  // as a ratio, not as "0x".
+  const double factor = r.real_time_factor();
   char b[320];
   std::snprintf(
       b, sizeof b,
-      "autoplay: %zu of %zu levels completed; %.1f s of game time in %.2f s real time (%.0fx real "
+      "autoplay: %zu of %zu levels completed; %.1f s of game time in %.2f s real time (%.*fx real "
       "time, %llu frames); %d refuels, %d buses bought, %d free-coin videos%s%s",
-      done, wanted, r.game_seconds, r.wall_seconds, r.real_time_factor(),
+      done, wanted, r.game_seconds, r.wall_seconds, factor < 10.0 ? 2 : 0, factor,
       static_cast<unsigned long long>(r.frames), r.refuels, r.buses_bought, r.videos_watched,
       r.failure.empty() ? "" : "; stopped: ", r.failure.c_str());
   return b;

@@ -130,15 +130,23 @@ engine::DriveAxes Pilot::drive(const Vehicle& v, float obstacle, float cruise) {
         target, std::sqrt(corner_speed * corner_speed + 2.0f * kDecel * std::max(0.0f, ahead)));
   }
   // Lights: halt with the front at the stop line when they hold our way.
+  // The approach is planned a little gentler than the pedal can brake, so
+  // the bus is at rest on the line rather than rolling over it; a bus that
+  // did roll a little past it on red still halts before the crossing road,
+  // unless it is too fast to (then it clears the junction).
   if (lights) {
+    constexpr float kLightDecel = 1.1f, kOverrun = 2.0f;
     const float front = v.length * 0.5f;
     for (const StopLine& l : lines_) {
       const float gap = l.s - s_ - front;
-      if (gap < -1.0f || gap > 60.0f) continue;
+      if (gap < -kOverrun || gap > 60.0f) continue;
       const Light light = lights(l.node, l.dir);
-      const bool can_stop = v.speed * v.speed / (2.0f * 3.5f) < gap + 1.0f;
-      if (light == Light::Red || (light == Light::Amber && can_stop)) {
-        target = std::min(target, std::sqrt(2.0f * kDecel * std::max(0.0f, gap - 0.5f)));
+      const float stopping = v.speed * v.speed / (2.0f * 3.5f);
+      const bool can_stop = stopping < gap + 1.0f;
+      const bool halt = light == Light::Red ? gap >= 0.0f || stopping < gap + kOverrun
+                                            : light == Light::Amber && can_stop;
+      if (halt) {
+        target = std::min(target, std::sqrt(2.0f * kLightDecel * std::max(0.0f, gap - 0.5f)));
         break;
       }
     }

@@ -48,7 +48,8 @@ std::shared_ptr<const Clip> ClipLibrary::get(const std::string& name) {
   return clip;
 }
 
-void SourceBridge::sync(const engine::Scene& scene, const Listener& listener) {
+void SourceBridge::sync(const engine::Scene& scene, const Listener& listener,
+                        const engine::AudioMix& mix) {
   for (auto& [k, t] : tracked_) t.seen = false;
   for (engine::AudioSource* s : scene.find_components<engine::AudioSource>(true)) {
     Tracked& t = tracked_[s];
@@ -63,7 +64,8 @@ void SourceBridge::sync(const engine::Scene& scene, const Listener& listener) {
       t.voice = 0;
       if (s->is_playing()) {
         t.clip = s->clip.name;
-        t.voice = mixer_->play(clips_->get(s->clip.name), s->volume, s->pitch, s->loop);
+        t.voice = mixer_->play(clips_->get(s->clip.name), s->volume * mix.gain(s->clip.group),
+                               s->pitch, s->loop);
       }
     } else if (t.voice && !s->is_playing() && s->playback_time() <= 0.0) {
       // Stopped by the game (a finished clip keeps its position).
@@ -71,7 +73,7 @@ void SourceBridge::sync(const engine::Scene& scene, const Listener& listener) {
       t.voice = 0;
     }
     if (t.voice) {
-      float volume = s->volume, pan = 0.0f;
+      float volume = s->volume * mix.gain(s->clip.group), pan = 0.0f;
       if (s->spatial) {
         const glm::vec3 d = s->game_object().position() - listener.position;
         const float dist = glm::length(d);
@@ -151,17 +153,17 @@ void AudioOut::scene_changed() {
 }
 
 void AudioOut::update(const engine::Scene* scene, const Listener& listener, float bus_speed,
-                      bool paused) {
+                      bool paused, const engine::AudioMix& mix) {
   if (!device_) return;
   // Decode outside the lock; the bridge asks the library again inside it.
   if (scene)
     for (engine::AudioSource* s : scene->find_components<engine::AudioSource>(true))
       if (s->is_playing() && !s->clip.name.empty()) clips_->get(s->clip.name);
   SDL_LockAudioDevice(device_);
-  if (scene) bridge_->sync(*scene, listener);
+  if (scene) bridge_->sync(*scene, listener, mix);
   const bool engine_on = bus_speed >= 0.0f && !paused;
   const float load = engine_on ? std::clamp(bus_speed / 22.0f, 0.0f, 1.0f) : 0.0f;
-  mixer_->set_engine(load, engine_on ? 0.22f + 0.25f * load : 0.0f);
+  mixer_->set_engine(load, engine_on ? (0.22f + 0.25f * load) * mix.engine_gain() : 0.0f);
   SDL_UnlockAudioDevice(device_);
 }
 

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/audio/audio.hpp"
+#include "engine/core/output_settings.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/core/scene.hpp"
 #include "frontend/mixer.hpp"
@@ -42,7 +43,8 @@ struct Listener {
 class SourceBridge {
  public:
   SourceBridge(Mixer& mixer, ClipLibrary& clips) : mixer_(&mixer), clips_(&clips) {}
-  void sync(const engine::Scene& scene, const Listener& listener);
+  // Each source at its clip's group loudness in `mix`.
+  void sync(const engine::Scene& scene, const Listener& listener, const engine::AudioMix& mix = {});
   void stop_all();
 
  private:
@@ -70,7 +72,8 @@ class AudioOut {
   bool is_open() const { return device_ != 0; }
 
   // Once per frame after the game's step. `bus_speed` in m/s, < 0 without a bus.
-  void update(const engine::Scene* scene, const Listener& listener, float bus_speed, bool paused);
+  void update(const engine::Scene* scene, const Listener& listener, float bus_speed, bool paused,
+              const engine::AudioMix& mix = {});
   void scene_changed();
   void set_master(float volume);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 namespace frontend {
 
@@ -9,6 +11,10 @@ float dead_zone(float value, float zone) {
   const float a = std::abs(value);
   if (a <= zone) return 0.0f;
   return std::copysign(std::min(1.0f, (a - zone) / (1.0f - zone)), value);
+}
+
+float scale_steer(float steer, float sensitivity) {
+  return std::clamp(steer * std::max(0.0f, sensitivity), -1.0f, 1.0f);
 }
 
 float ease_steer(float current, float target, double dt) {
@@ -45,11 +51,24 @@ void OnScreenControls::set_mode(OnScreenMode mode) {
 void OnScreenControls::set_enabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  release_all();
+  // The driving controls let go; a finger on a signal button keeps it.
+  for (auto it = owners_.begin(); it != owners_.end();)
+    it = it->second >= Part::IndicatorLeft ? std::next(it) : owners_.erase(it);
+}
+
+std::vector<OnScreenControls::Signal> OnScreenControls::take_signal_presses() {
+  std::vector<Signal> out;
+  out.swap(presses_);
+  return out;
+}
+
+bool OnScreenControls::horn_held() const {
+  return mode_ != OnScreenMode::Off && held(Part::Horn);
 }
 
 void OnScreenControls::release_all() {
   owners_.clear();
+  presses_.clear();
 }
 
 namespace {
@@ -66,7 +85,19 @@ float angle_of(glm::vec2 p, glm::vec2 c) {
 }  // namespace
 
 bool OnScreenControls::pointer_down(int id, glm::vec2 p) {
-  if (mode_ == OnScreenMode::Off || !enabled_) return false;
+  if (mode_ == OnScreenMode::Off) return false;
+  for (auto [part, centre] : {std::pair{Part::IndicatorLeft, kIndicatorLeftCentre},
+                              std::pair{Part::Hazard, kHazardCentre},
+                              std::pair{Part::IndicatorRight, kIndicatorRightCentre},
+                              std::pair{Part::Horn, kHornCentre}}) {
+    if (!in_circle(p, centre, kSignalRadius * 1.1f)) continue;
+    owners_[id] = part;
+    if (part == Part::IndicatorLeft) presses_.push_back(Signal::IndicatorLeft);
+    if (part == Part::IndicatorRight) presses_.push_back(Signal::IndicatorRight);
+    if (part == Part::Hazard) presses_.push_back(Signal::Hazard);
+    return true;
+  }
+  if (!enabled_) return false;
   Part part;
   if (in_box(p, kGasCentre, kPedalHalf)) {
     part = Part::Gas;
@@ -165,6 +196,7 @@ void OnScreenControls::draw(UiBatch& batch, glm::vec2 drawable) const {
   } else if (mode_ == OnScreenMode::Tilt) {
     icon("phone", kWheelCentre, glm::vec2(50.0f), glm::vec4(1.0f, 1.0f, 1.0f, 0.35f * fade));
   }
+  draw_signals(batch, map);
   const Sprite* pedal = batch.find_sprite("pedal");
   if (pedal) {
     for (auto [part, centre, tint] :
@@ -173,6 +205,34 @@ void OnScreenControls::draw(UiBatch& batch, glm::vec2 drawable) const {
       const auto [a, b] = box(centre, kPedalHalf);
       batch.sprite(*pedal, a, b, held(part) ? glm::vec4(tint, 0.95f) : glm::vec4(tint, 0.6f * fade),
                    map.scale);
+    }
+  }
+}
+
+void OnScreenControls::draw_signals(UiBatch& batch, const CanvasMapping& map) const {
+  const Sprite* circle = batch.find_sprite("circle");
+  const glm::vec4 back(0.0f, 0.0f, 0.0f, 0.35f), idle(1.0f, 1.0f, 1.0f, 0.6f),
+      pressed(1.0f, 0.85f, 0.3f, 0.9f), amber(1.0f, 0.62f, 0.08f, 1.0f);
+  auto icon = [&](const char* name, glm::vec2 c, glm::vec2 half, const glm::vec4& color) {
+    if (const Sprite* s = batch.find_sprite(name))
+      batch.sprite(*s, map.to_pixels(c - half), map.to_pixels(c + half), color, map.scale);
+  };
+  for (auto [part, centre, name, lit] :
+       {std::tuple{Part::IndicatorLeft, kIndicatorLeftCentre, "arrow_left", lamp_left_},
+        std::tuple{Part::Hazard, kHazardCentre, "", lamp_left_ && lamp_right_},
+        std::tuple{Part::IndicatorRight, kIndicatorRightCentre, "arrow_right", lamp_right_},
+        std::tuple{Part::Horn, kHornCentre, "horn", false}}) {
+    const glm::vec2 r(kSignalRadius);
+    if (circle)
+      batch.sprite(*circle, map.to_pixels(centre - r), map.to_pixels(centre + r), back, map.scale);
+    const glm::vec4 color = lit ? amber : held(part) ? pressed : idle;
+    if (part == Part::Hazard) {
+      // Both ways at once: the hazard lights flash both sides.
+      const glm::vec2 half = r * 0.34f, apart(r.x * 0.33f, 0.0f);
+      icon("arrow_left", centre - apart, half, color);
+      icon("arrow_right", centre + apart, half, color);
+    } else {
+      icon(name, centre, r * 0.62f, color);
     }
   }
 }

@@ -48,34 +48,37 @@ glm::mat4 look_at(const glm::vec3& eye, const glm::vec3& target, const glm::vec3
   return glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, target, up);
 }
 
+View camera_view(const engine::Camera& camera, float aspect) {
+  View v;
+  const engine::GameObject& o = camera.game_object();
+  v.position = o.position();
+  v.forward = o.forward();
+  const glm::vec3 up = o.up();
+  v.view = look_at(v.position, v.position + v.forward, up);
+  v.near_clip = std::max(0.01f, camera.near_clip);
+  v.far_clip = std::max(v.near_clip + 1.0f, camera.far_clip);
+  v.projection = glm::perspective(glm::radians(std::clamp(camera.field_of_view, 5.0f, 170.0f)),
+                                  aspect, v.near_clip, v.far_clip);
+  v.clear = camera.clear;
+  v.background = camera.background;
+  v.from_scene = true;
+  return v;
+}
+
 View choose_view(const engine::Scene& scene, float aspect) {
   const engine::Camera* best = nullptr;
   for (const engine::Camera* c : scene.find_components<engine::Camera>()) {
-    if (!c->is_active_and_enabled()) continue;
+    if (!c->is_active_and_enabled() || c->offscreen) continue;
     if (!best || (c->is_main && !best->is_main) ||
         (c->is_main == best->is_main && c->depth > best->depth))
       best = c;
   }
+  if (best) return camera_view(*best, aspect);
   View v;
-  if (best) {
-    const engine::GameObject& o = best->game_object();
-    v.position = o.position();
-    v.forward = o.forward();
-    const glm::vec3 up = o.up();
-    v.view = look_at(v.position, v.position + v.forward, up);
-    v.near_clip = std::max(0.01f, best->near_clip);
-    v.far_clip = std::max(v.near_clip + 1.0f, best->far_clip);
-    v.projection = glm::perspective(glm::radians(std::clamp(best->field_of_view, 5.0f, 170.0f)),
-                                    aspect, v.near_clip, v.far_clip);
-    v.clear = best->clear;
-    v.background = best->background;
-    v.from_scene = true;
-  } else {
-    v.position = {0.0f, 30.0f, -40.0f};
-    v.forward = glm::normalize(-v.position);
-    v.view = look_at(v.position, glm::vec3(0.0f), {0, 1, 0});
-    v.projection = glm::perspective(glm::radians(60.0f), aspect, v.near_clip, v.far_clip);
-  }
+  v.position = {0.0f, 30.0f, -40.0f};
+  v.forward = glm::normalize(-v.position);
+  v.view = look_at(v.position, glm::vec3(0.0f), {0, 1, 0});
+  v.projection = glm::perspective(glm::radians(60.0f), aspect, v.near_clip, v.far_clip);
   return v;
 }
 
@@ -310,10 +313,12 @@ void build_draw_list(const engine::Scene& scene, const Animation& animation, con
     out.lights.push_back(l);
   }
   // Whether any of the lamps chosen reaches into an opaque mesh's bounds.
-  auto lit = [&out](const Gather::Opaque& o) {
+  // Under rain a lamp's shine on the wet road reaches further than its light.
+  const float lamp_reach = scene.render_settings().rain > 0.0f ? kWetShineReach : 1.0f;
+  auto lit = [&out, lamp_reach](const Gather::Opaque& o) {
     const glm::vec3 centre(o.inst.row0.w, o.inst.row1.w, o.inst.row2.w);
     for (const PointLight& l : out.lights) {
-      const float reach = o.radius + l.range;
+      const float reach = o.radius + l.range * lamp_reach;
       const glm::vec3 d = centre - l.position;
       if (glm::dot(d, d) < reach * reach) return true;
     }

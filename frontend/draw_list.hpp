@@ -44,6 +44,9 @@ struct View {
 // below the smallest, a mesh that does not shine is not drawn.
 inline constexpr float kCoarsePixels = 10.0f;
 inline constexpr float kSmallestPixels = 0.75f;
+// How much further than its light a lamp's shine on a wet road reaches,
+// as a share of its range (the scene shader's wet look uses the same).
+inline constexpr float kWetShineReach = 1.6f;
 
 struct PointLight {
   glm::vec3 position;
@@ -92,9 +95,12 @@ struct DrawList {
 // front faces wind clockwise on screen.
 glm::mat4 look_at(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up);
 
-// The camera the player sees: among active, enabled cameras the main one,
-// else the one with the highest depth. Without any, a view over the scene.
+// The camera the player sees: among active, enabled cameras that are not
+// offscreen the main one, else the one with the highest depth. Without any,
+// a view over the scene.
 View choose_view(const engine::Scene& scene, float aspect);
+// What one camera sees, at this aspect ratio.
+View camera_view(const engine::Camera& camera, float aspect);
 
 // Gathers the visible meshes of the scene for `view`. `cull` false keeps
 // everything (the minimap's top-down view does its own bounds).

@@ -97,6 +97,7 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
     engine::RenderSettings look = scene.render_settings();
     look.fog = false;
     look.night = false;
+    look.rain = 0.0f;
     look.sun_direction = {0.25f, -1.0f, 0.35f};
     look.ambient = glm::max(look.ambient, glm::vec3(0.55f));
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);

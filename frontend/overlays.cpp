@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "packages/vehicle/wipers.hpp"
+
 namespace frontend {
 
 bool AdCardLayout::close_hit(const adservices::AdCard& card, glm::vec2 p) {
@@ -128,6 +130,24 @@ void draw_banners(const std::vector<adservices::BannerState>& banners, UiBatch& 
     batch.rect(a, {z.x, a.y + 2.0f * map.scale}, glm::vec4(0.6f, 0.6f, 0.6f, 1.0f));
     batch.text(b.test ? "Test banner" : "Advertisement", 20.0f * map.scale, false, a, z,
                TextAlign::Center, glm::vec4(0.2f, 0.2f, 0.25f, 1.0f));
+  }
+}
+
+void draw_wipers(const engine::Scene& scene, UiBatch& batch, glm::vec2 drawable) {
+  for (const vehicle::Wipers* w : scene.find_components<vehicle::Wipers>()) {
+    if (!w->in_view) continue;
+    const float k = drawable.y / 720.0f;
+    const float length = 0.55f * drawable.y;
+    // Parked along the bottom edge pointing left; a stroke swings them up
+    // and over to the right, both blades together.
+    const float heading = glm::radians(172.0f - w->angle_deg());
+    const glm::vec2 along(std::cos(heading), std::sin(heading));
+    const glm::vec4 arm(0.08f, 0.08f, 0.09f, 1.0f), rubber(0.02f, 0.02f, 0.02f, 1.0f);
+    for (float x : {0.3f, 0.75f}) {
+      const glm::vec2 pivot(x * drawable.x, -0.03f * drawable.y);
+      batch.segment(pivot, pivot + along * length * 0.95f, 5.0f * k, arm);
+      batch.segment(pivot + along * length * 0.25f, pivot + along * length, 9.0f * k, rubber);
+    }
   }
 }
 

@@ -34,6 +34,10 @@ void draw_ad_card(const adservices::AdCard& card, UiBatch& batch, glm::vec2 draw
 void draw_banners(const std::vector<adservices::BannerState>& banners, UiBatch& batch,
                   glm::vec2 drawable);
 
+// The windscreen wipers of the scene's vehicles whose driver's-seat view is
+// on screen: two dark blades swinging up from the bottom of the picture.
+void draw_wipers(const engine::Scene& scene, UiBatch& batch, glm::vec2 drawable);
+
 // "RRGGBB" to a colour; nothing for anything else.
 std::optional<glm::vec3> parse_hex_color(const std::string& hex);
 

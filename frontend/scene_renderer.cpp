@@ -81,6 +81,8 @@ void main() {
 //   WINDOWS - night over opaque surfaces: window cells light up
 //   SKY     - the dome: 1 by day (the sun and its glow), 2 at night (stars
 //             and a pale moon where the sun would be)
+//   WET     - rain: upward faces darken and shine, the dome clouds over;
+//             dry frames never compile or run it
 const char* kFragment = R"(
 precision highp float;
 precision mediump sampler2DArray;
@@ -89,6 +91,9 @@ uniform vec3 u_fog_color;
 uniform vec3 u_camera;
 // Fog from where it starts, and one over its depth (0: no fog).
 uniform vec2 u_fog;
+#if WET
+uniform float u_rain;
+#endif
 in vec4 v_color;
 in vec3 v_uv;
 in vec3 v_light;
@@ -113,13 +118,24 @@ void main() {
 #if SKY
   vec3 dir = normalize(v_world - u_camera);
   float sun = max(dot(dir, u_sky_sun_dir), 0.0);
+#if WET
+  vec3 cloud = base.rgb;
+#endif
 #if SKY == 1
   base.rgb += u_sky_sun_color * (smoothstep(0.9985, 0.9992, sun) * 1.5 + pow(sun, 24.0) * 0.25);
+#if WET
+  // Rain clouds: a flat grey over the sun.
+  base.rgb = mix(base.rgb, vec3(dot(cloud, vec3(0.3, 0.5, 0.2))) * 0.72, u_rain);
+#endif
 #else
   vec3 cell = floor(dir * 160.0);
   float star = step(0.9965, fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453));
   base.rgb = base.rgb * 0.13 + vec3(0.85, 0.88, 1.0) * star * smoothstep(0.05, 0.3, dir.y) +
              vec3(0.75, 0.78, 0.85) * smoothstep(0.9990, 0.9994, sun);
+#if WET
+  // Rain clouds hide the stars and the moon.
+  base.rgb = mix(base.rgb, cloud * 0.1, u_rain);
+#endif
 #endif
   // Hazy towards its horizon, clear overhead.
   float fog = mix(1.0, smoothstep(0.0, 0.35, dir.y), u_sky_fog);
@@ -149,8 +165,32 @@ void main() {
   }
 #endif
   float dist = length(v_world - u_camera);
+#if WET
+  vec3 sheen = vec3(0.0);
+  if (v_lamps > 0.0 && v_normal.y > 0.8) {
+    // A wet road: darker where the water soaks it, and a mirror of the grey
+    // sky at low angles and of the lamps and headlights along it.
+    vec3 wn = normalize(v_normal);
+    vec3 to_eye = (u_camera - v_world) / max(dist, 1e-4);
+    float wet = u_rain * v_lamps;
+    base.rgb *= 1.0 - 0.4 * wet;
+    float fresnel = pow(1.0 - max(dot(wn, to_eye), 0.0), 4.0);
+    sheen = u_fog_color * (fresnel * 0.45 * wet);
+#if LIGHTS > 0
+    for (int i = 0; i < LIGHTS; ++i) {
+      vec3 to_light = u_light_pos[i].xyz - v_world;
+      float d = length(to_light);
+      float att = clamp(1.0 - d / (1.6 * u_light_pos[i].w), 0.0, 1.0);
+      vec3 h = normalize(to_light / max(d, 1e-4) + to_eye);
+      sheen += u_light_color[i] * (att * pow(max(dot(wn, h), 0.0), 60.0) * 0.8 * wet);
+    }
+#endif
+  }
+#else
+  const vec3 sheen = vec3(0.0);
+#endif
   float fog = clamp(1.0 - (dist - u_fog.x) * u_fog.y * v_fog_on, 0.0, 1.0);
-  frag = vec4(mix(u_fog_color, base.rgb * light, fog), base.a);
+  frag = vec4(mix(u_fog_color, base.rgb * light + sheen, fog), base.a);
 #endif
 }
 )";
@@ -186,11 +226,54 @@ void main() {
 }
 )";
 
+// Rain: streaks fixed in the world in a box that wraps round the camera, so
+// that they stay put as the camera moves and fall at their own pace. Each
+// streak is a thin quad along its fall, turned to face the camera; six
+// vertices a streak, all of them in one draw.
+const char* kRainVertex = R"(#version 300 es
+layout(location = 0) in vec4 a_seed;  // x, z, height, length in 0..1
+layout(location = 1) in float a_corner;
+uniform mat4 u_view_proj;
+uniform vec3 u_camera;
+uniform vec3 u_box;        // the box of rain round the camera
+uniform vec3 u_fall;       // how far the rain has fallen, within one box
+uniform vec3 u_fall_dir;
+out float v_alpha;
+void main() {
+  vec3 start = a_seed.xzy * u_box + u_fall;
+  vec3 below = u_box * vec3(0.5, 0.6, 0.5);  // more of the box under the eye than over it
+  vec3 rel = mod(start - u_camera + below, u_box) - below;
+  vec3 top = u_camera + rel;
+  vec3 along = u_fall_dir * (0.5 + 0.5 * a_seed.w);
+  vec3 to_eye = normalize(u_camera - top);
+  vec3 side = normalize(cross(along, to_eye)) * 0.014;
+  float t = (a_corner == 1.0 || a_corner == 2.0 || a_corner == 4.0) ? 1.0 : 0.0;
+  float s = (a_corner == 2.0 || a_corner == 4.0 || a_corner == 5.0) ? 1.0 : -1.0;
+  vec3 world = top + along * t + side * s;
+  float d = length(rel);
+  // Faint far off, and none right at the lens where a streak would fill the view.
+  v_alpha = smoothstep(1.5, 4.0, d) * (1.0 - smoothstep(8.0, 13.0, d)) * (0.4 + 0.6 * t);
+  gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kRainFragment = R"(#version 300 es
+precision mediump float;
+uniform vec4 u_color;
+in float v_alpha;
+out vec4 frag;
+void main() {
+  frag = vec4(u_color.rgb, u_color.a * v_alpha);
+}
+)";
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
   for (auto& [key, p] : programs_) glDeleteProgram(p.id);
   if (sky_program_) glDeleteProgram(sky_program_);
+  if (rain_program_) glDeleteProgram(rain_program_);
+  if (rain_vao_) glDeleteVertexArrays(1, &rain_vao_);
   if (textures_) glDeleteTextures(1, &textures_);
   if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
   glDeleteVertexArrays(kMeshCount, vao_.data());
@@ -202,7 +285,12 @@ SceneRenderer::~SceneRenderer() {
 bool SceneRenderer::init(std::string* error) {
   sky_program_ = make_program(kSkyVertex, kSkyFragment, error);
   if (!sky_program_) return false;
+  rain_program_ = make_program(kRainVertex, kRainFragment, error);
+  if (!rain_program_) return false;
   auto loc = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  rain_u_ = {loc(rain_program_, "u_view_proj"), loc(rain_program_, "u_camera"),
+             loc(rain_program_, "u_box"),       loc(rain_program_, "u_fall"),
+             loc(rain_program_, "u_fall_dir"),  loc(rain_program_, "u_color")};
   sky_u_ = {loc(sky_program_, "u_inverse_view_proj"),
             loc(sky_program_, "u_camera"),
             loc(sky_program_, "u_zenith"),
@@ -279,9 +367,41 @@ bool SceneRenderer::init(std::string* error) {
   // The VAO keeps the buffer alive; the name can go.
   glDeleteBuffers(1, &sky_buffer);
 
+  // The rain's streaks, scattered once: a seed and a corner per vertex.
+  struct RainVertex {
+    glm::vec4 seed;
+    float corner;
+  };
+  std::vector<RainVertex> streaks;
+  streaks.reserve(kRainStreaks * 6);
+  std::uint32_t state = 0x9e3779b9u;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < kRainStreaks; ++i) {
+    const glm::vec4 seed(next(), next(), next(), next());
+    for (int c = 0; c < 6; ++c) streaks.push_back({seed, static_cast<float>(c)});
+  }
+  GLuint rain_buffer = 0;
+  glGenVertexArrays(1, &rain_vao_);
+  glGenBuffers(1, &rain_buffer);
+  glBindVertexArray(rain_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, rain_buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streaks.size() * sizeof(RainVertex)),
+               streaks.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(RainVertex),
+                        reinterpret_cast<void*>(offsetof(RainVertex, seed)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, sizeof(RainVertex),
+                        reinterpret_cast<void*>(offsetof(RainVertex, corner)));
+  glBindVertexArray(0);
+  glDeleteBuffers(1, &rain_buffer);
+
   // The plain daylight program, which the first frame needs: a driver that
   // cannot build it says so here.
-  if (!make_variant(0, false, 0, error)) return false;
+  if (!make_variant(0, false, 0, false, error)) return false;
 
   const std::string e = gl_error_text();
   if (!e.empty()) {
@@ -292,18 +412,19 @@ bool SceneRenderer::init(std::string* error) {
 }
 
 namespace {
-int variant_key(int lights, bool windows, int sky) {
-  return lights | (windows ? 8 : 0) | (sky << 4);
+int variant_key(int lights, bool windows, int sky, bool wet) {
+  return lights | (windows ? 8 : 0) | (sky << 4) | (wet ? 64 : 0);
 }
 }  // namespace
 
-SceneRenderer::Program* SceneRenderer::make_variant(int lights, bool windows, int sky,
+SceneRenderer::Program* SceneRenderer::make_variant(int lights, bool windows, int sky, bool wet,
                                                     std::string* error) {
-  const int key = variant_key(lights, windows, sky);
+  const int key = variant_key(lights, windows, sky, wet);
   if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
   const std::string source = "#version 300 es\n#define LIGHTS " + std::to_string(lights) +
                              "\n#define WINDOWS " + (windows ? "1" : "0") + "\n#define SKY " +
-                             std::to_string(sky) + "\n" + kFragment;
+                             std::to_string(sky) + "\n#define WET " + (wet ? "1" : "0") + "\n" +
+                             kFragment;
   Program p;
   p.id = make_program(kVertex, source.c_str(), error);
   if (!p.id) return nullptr;
@@ -311,13 +432,13 @@ SceneRenderer::Program* SceneRenderer::make_variant(int lights, bool windows, in
   p.u = {loc("u_view_proj"),     loc("u_camera"),      loc("u_sun_dir"),   loc("u_sun_color"),
          loc("u_ambient"),       loc("u_fog"),         loc("u_fog_color"), loc("u_light_pos"),
          loc("u_light_dir"),     loc("u_light_color"), loc("u_textures"),  loc("u_sky_sun_dir"),
-         loc("u_sky_sun_color"), loc("u_sky_fog")};
+         loc("u_sky_sun_color"), loc("u_sky_fog"),     loc("u_rain")};
   return &programs_.emplace(key, p).first->second;
 }
 
-bool SceneRenderer::use(int lights, bool windows, int sky) {
+bool SceneRenderer::use(int lights, bool windows, int sky, bool wet) {
   std::string why;
-  const Program* p = make_variant(lights, windows, sky, &why);
+  const Program* p = make_variant(lights, windows, sky, wet, &why);
   if (!p) {
     if (!reported_compile_error_)
       std::fprintf(stderr, "frontend: a scene shader does not compile: %s\n", why.c_str());
@@ -340,6 +461,7 @@ bool SceneRenderer::use(int lights, bool windows, int sky) {
     glUniform4fv(u.light_dir, lights, glm::value_ptr(f.light_dir[0]));
     glUniform3fv(u.light_color, lights, glm::value_ptr(f.light_color[0]));
   }
+  if (wet) glUniform1f(u.rain, f.rain);
   if (sky > 0) {
     glUniform3fv(u.sky_sun_dir, 1, glm::value_ptr(f.sun_dir));
     glUniform3fv(u.sky_sun_color, 1, glm::value_ptr(f.sky_sun_color));
@@ -392,16 +514,24 @@ void SceneRenderer::draw_batches(const std::array<std::vector<Instance>, kMeshCo
 }
 
 void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& look,
-                         const Viewport& vp, bool sky) {
+                         const Viewport& vp, bool sky, double seconds) {
   draw_calls_ = 0;
   glViewport(vp.x, vp.y, vp.width, vp.height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(vp.x, vp.y, vp.width, vp.height);
 
   const glm::vec3 sun_dir = glm::normalize(-look.sun_direction);
-  const float sun_strength = look.night ? 0.12f : 1.0f;
+  const float rain = std::clamp(look.rain, 0.0f, 1.0f);
+  // Under rain clouds the sun is a dull glow, the light flat and the haze
+  // grey and near.
+  const float sun_strength = (look.night ? 0.12f : 1.0f) * (1.0f - 0.55f * rain);
   // The scene's fog colour is its daylight haze; at night it darkens too.
-  const glm::vec3 fog_color = glm::vec3(look.fog_color) * (look.night ? 0.22f : 1.0f);
+  glm::vec3 fog_color = glm::vec3(look.fog_color);
+  fog_color = glm::mix(fog_color,
+                       glm::vec3(glm::dot(fog_color, glm::vec3(0.3f, 0.5f, 0.2f))) * 0.8f, rain) *
+              (look.night ? 0.22f : 1.0f);
+  const float fog_start = look.fog_start * (1.0f - 0.5f * rain);
+  const float fog_end = look.fog_end * (1.0f - 0.45f * rain);
   const bool skybox = sky && list.view.clear == engine::CameraClear::Skybox;
   const glm::vec3 clear = skybox ? (look.fog ? fog_color : glm::vec3(0.7f, 0.8f, 0.9f))
                                  : glm::vec3(list.view.background);
@@ -415,11 +545,12 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   f.camera = list.view.position;
   f.sun_dir = sun_dir;
   f.sun_color = look.sun_color * sun_strength;
-  f.ambient = look.ambient * (look.night ? 0.45f : 1.0f);
+  f.ambient = look.ambient * (look.night ? 0.45f : 1.0f) * (1.0f + 0.1f * rain);
   f.fog_color = fog_color;
-  const bool fog = look.fog && look.fog_end > look.fog_start;
-  f.fog = fog ? glm::vec2(look.fog_start, 1.0f / (look.fog_end - look.fog_start)) : glm::vec2(0.0f);
+  const bool fog = look.fog && fog_end > fog_start;
+  f.fog = fog ? glm::vec2(fog_start, 1.0f / (fog_end - fog_start)) : glm::vec2(0.0f);
   f.sky_fog = fog ? 1.0f : 0.0f;
+  f.rain = rain;
   f.sky_sun_color = look.sun_color;
   f.lights = std::min<int>(static_cast<int>(list.lights.size()), DrawList::kMaxLights);
   for (int i = 0; i < f.lights; ++i) {
@@ -441,11 +572,13 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   GLintptr offset = 0;
   // Each group with its own program; an empty one costs nothing (nor a
   // shader compiled for it).
+  // A dry frame never pays for the wet look.
+  const bool wet = rain > 0.0f;
   auto pass = [&](const std::array<std::vector<Instance>, kMeshCount>& group, int lights,
                   bool windows, int dome) {
     for (const auto& b : group)
       if (!b.empty()) {
-        draw_batches(group, offset, use(lights, windows, dome));
+        draw_batches(group, offset, use(lights, windows, dome, wet));
         return;
       }
   };
@@ -466,6 +599,10 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
     glm::vec3 zenith = look.night ? glm::vec3(0.02f, 0.03f, 0.08f) : glm::vec3(0.30f, 0.52f, 0.85f);
     glm::vec3 horizon =
         look.night ? glm::vec3(0.08f, 0.10f, 0.18f) : glm::vec3(0.75f, 0.84f, 0.92f);
+    const glm::vec3 clouds =
+        look.night ? glm::vec3(0.04f, 0.045f, 0.05f) : glm::vec3(0.42f, 0.45f, 0.48f);
+    zenith = glm::mix(zenith, clouds, rain);
+    horizon = glm::mix(horizon, clouds * 1.25f, rain);
     if (look.fog) horizon = glm::mix(horizon, fog_color, 0.7f);
     const glm::vec3 ground = look.fog ? fog_color : horizon * 0.8f;
     glUseProgram(sky_program_);
@@ -476,7 +613,7 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
     glUniform3fv(sky_u_.horizon, 1, glm::value_ptr(horizon));
     glUniform3fv(sky_u_.ground, 1, glm::value_ptr(ground));
     glUniform3fv(sky_u_.sun_dir, 1, glm::value_ptr(sun_dir));
-    const glm::vec3 disc = look.night ? glm::vec3(0.0f) : look.sun_color;
+    const glm::vec3 disc = look.night ? glm::vec3(0.0f) : look.sun_color * (1.0f - rain);
     glUniform3fv(sky_u_.sun_color, 1, glm::value_ptr(disc));
     glDepthMask(GL_FALSE);
     glBindVertexArray(sky_vao_);
@@ -490,6 +627,28 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   pass(list.transparent, f.lights, false, 0);
+  if (rain > 0.0f && list.view.from_scene) {
+    // Behind what stands nearer (depth tested, not written), lighter by day
+    // than by night, more of them the harder it rains.
+    const int streaks = static_cast<int>(static_cast<float>(kRainStreaks) * (0.3f + 0.7f * rain));
+    const glm::vec4 tint =
+        look.night ? glm::vec4(0.55f, 0.6f, 0.7f, 0.35f) : glm::vec4(0.82f, 0.85f, 0.9f, 0.45f);
+    glUseProgram(rain_program_);
+    glUniformMatrix4fv(rain_u_.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
+    glUniform3fv(rain_u_.camera, 1, glm::value_ptr(list.view.position));
+    // The fall wrapped in double precision, so the rain never jumps however
+    // long the game runs.
+    const glm::dvec3 box(26.0, 14.0, 26.0), fall(1.2, -11.0, 0.6);
+    const glm::vec3 fallen(glm::mod(fall * seconds, box));
+    glUniform3fv(rain_u_.box, 1, glm::value_ptr(glm::vec3(box)));
+    glUniform3fv(rain_u_.fall, 1, glm::value_ptr(fallen));
+    glUniform3fv(rain_u_.fall_dir, 1, glm::value_ptr(glm::vec3(glm::normalize(fall))));
+    glUniform4fv(rain_u_.color, 1, glm::value_ptr(tint));
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(rain_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, streaks * 6);
+    ++draw_calls_;
+  }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

@@ -254,6 +254,14 @@ std::vector<Shape> shapes() {
                  d = cut(d, box(p, {0, 0.05f}, {0.32f, 0.58f}));
                  return unite(d, circle(p, {0, -0.68f}, 0.06f));
                })});
+  // A horn: a mouthpiece, the flare, and the sound going out.
+  s.push_back({"horn", 0.0f, 0.0f, icon([](glm::vec2 p) {
+                 float d = box(p, {-0.62f, 0.0f}, {0.2f, 0.16f});
+                 d = unite(d, triangle(p, {-0.45f, 0.0f}, {0.25f, 0.55f}, {0.25f, -0.55f}));
+                 for (float r : {0.45f, 0.75f})
+                   d = unite(d, std::max(ring(p, {0.2f, 0.0f}, r, 0.07f), 0.35f - p.x));
+                 return d;
+               })});
   s.push_back({"video", 0.0f, 0.0f, icon([](glm::vec2 p) {
                  float d = rounded(p, {-0.15f, 0}, {0.6f, 0.45f}, 0.1f);
                  return unite(d, triangle(p, {0.4f, 0.0f}, {0.9f, 0.4f}, {0.9f, -0.4f}));
@@ -321,6 +329,7 @@ constexpr Alias kAliases[] = {
     {"SteeringWheel", "wheel"},
     {"Wheel", "wheel"},
     {"Tilt", "phone"},
+    {"Horn", "horn"},
     {"Accelerometer", "phone"},
     {"Buttons", "arrow_right"},
     {"Left", "arrow_left"},

@@ -209,7 +209,7 @@ TextAlign to_align(engine::Text::Align a) {
 }  // namespace
 
 void build_scene_ui(const engine::Scene& scene, glm::vec2 drawable, UiBatch& batch,
-                    UiReport* report, const MapHook& map_hook) {
+                    UiReport* report, const MapHook& map_hook, const CameraImageHook& camera_hook) {
   const engine::Canvas* last_canvas = nullptr;
   CanvasMapping map;
   for (const engine::GameObject* o : engine::ui_draw_order(scene)) {
@@ -268,6 +268,9 @@ void build_scene_ui(const engine::Scene& scene, glm::vec2 drawable, UiBatch& bat
     if (map_hook)
       if (const auto* m = o->get_component<minimap::MapCanvasController>(); m && m->enabled())
         map_hook(*m, min, max, map.scale);
+    if (camera_hook)
+      if (const auto* c = o->get_component<engine::CameraImage>(); c && c->enabled())
+        camera_hook(*c, min, max);
     if (const auto* text = o->get_component<engine::Text>();
         text && text->enabled() && !text->text.empty()) {
       const glm::vec4 color(glm::vec3(text->color), text->effective_alpha());

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/scene.hpp"
+#include "engine/ui/ui.hpp"
 #include "frontend/atlas.hpp"
 #include "frontend/font.hpp"
 #include "frontend/sprites.hpp"
@@ -104,9 +105,15 @@ struct UiReport {
 using MapHook = std::function<void(const minimap::MapCanvasController&, glm::vec2 min,
                                    glm::vec2 max, float canvas_scale)>;
 
+// Called where a camera image (a mirror) comes in the draw order, after
+// the object's own image: its rect in window pixels.
+using CameraImageHook =
+    std::function<void(const engine::CameraImage&, glm::vec2 min, glm::vec2 max)>;
+
 // Adds the scene's UI model: canvases by sort order, each object in draw
 // order: its image (sprite, fill, colour, button state) and its text.
 void build_scene_ui(const engine::Scene& scene, glm::vec2 drawable, UiBatch& batch,
-                    UiReport* report, const MapHook& map_hook = {});
+                    UiReport* report, const MapHook& map_hook = {},
+                    const CameraImageHook& camera_hook = {});
 
 }  // namespace frontend

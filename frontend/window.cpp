@@ -25,12 +25,14 @@
 #include "frontend/animation.hpp"
 #include "frontend/assets.hpp"
 #include "frontend/audio_out.hpp"
+#include "frontend/camera_image_view.hpp"
 #include "frontend/controls.hpp"
 #include "frontend/device_input.hpp"
 #include "frontend/draw_list.hpp"
 #include "frontend/font.hpp"
 #include "frontend/minimap_view.hpp"
 #include "frontend/overlays.hpp"
+#include "frontend/render_quality.hpp"
 #include "frontend/scene_renderer.hpp"
 #include "frontend/script.hpp"
 #include "frontend/sprites.hpp"
@@ -125,6 +127,8 @@ class Window {
     SceneRenderer scene;
     UiRenderer ui;
     MinimapView minimap{scene};
+    ScaledTarget scaled;
+    CameraImageView mirrors{scene};
   };
   std::unique_ptr<Gpu> gpu_;
   int frame_ = 0;
@@ -275,11 +279,16 @@ bool Window::open(std::string* error) {
       std::fprintf(stderr, "kerbside: no sound (%s)\n", audio_error.c_str());
   }
   devices_.open();
+  rt_.key_bindings().set_key_namer([](engine::KeyCode k) {
+    const char* name = SDL_GetKeyName(static_cast<SDL_Keycode>(k));
+    return std::string(name ? name : "");
+  });
   return true;
 }
 
 void Window::shutdown() {
   devices_.close();
+  rt_.key_bindings().set_key_namer(nullptr);
   gpu_.reset();
   if (gl_) SDL_GL_DeleteContext(gl_);
   if (window_) SDL_DestroyWindow(window_);
@@ -322,7 +331,18 @@ void Window::on_pointer(int id, engine::PointerEvent::Kind kind, glm::vec2 windo
 
 void Window::on_key(const SDL_KeyboardEvent& e, bool down) {
   const SDL_Keycode k = e.keysym.sym;
-  devices_.key(k, down);
+  engine::KeyBindings& bindings = rt_.key_bindings();
+  // "Press a key": the next key pressed is the new binding (Escape keeps
+  // the old one), and does nothing else.
+  // F11 keeps its own work (full screen) and the wait goes on.
+  if (bindings.capturing() && k != SDLK_F11) {
+    if (down && !e.repeat) {
+      devices_.release_keys();
+      bindings.capture(k == SDLK_AC_BACK ? SDLK_ESCAPE : k);
+    }
+    return;
+  }
+  devices_.key(k, down, bindings);
   if (!down || e.repeat) return;
   const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
   if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
@@ -338,7 +358,7 @@ void Window::on_key(const SDL_KeyboardEvent& e, bool down) {
     rt_.input().press_back();
     return;
   }
-  devices_.key_pressed(k, rt_.input());
+  devices_.key_pressed(k, bindings, rt_.input());
 }
 
 void Window::handle_events() {
@@ -380,7 +400,7 @@ void Window::handle_events() {
       case SDL_CONTROLLERDEVICEADDED:
       case SDL_CONTROLLERDEVICEREMOVED:
       case SDL_CONTROLLERBUTTONDOWN:
-        devices_.pad_event(e, rt_.input());
+        devices_.pad_event(e, rt_.key_bindings(), rt_.input());
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) has_focus_ = true;
@@ -484,11 +504,13 @@ void Window::before_tick() {
 
 void Window::after_tick() {
   ++tick_;
+  if (const auto jolt = rt_.input().take_rumble()) devices_.rumble(jolt->strength, jolt->seconds);
   if (rt_.application().quit_requested()) quit_ = true;
   if (scene() != last_scene_) {
     last_scene_ = scene();
     animation_.clear();
     gpu_->minimap.clear();
+    gpu_->mirrors.clear();
     audio_.scene_changed();
     bus_.reset();
     bus_speed_ = -1.0f;
@@ -516,24 +538,44 @@ void Window::render(bool take_screenshot) {
   const engine::Scene* s = scene();
   ui_->clear();
   if (s) {
+    // The player's picture quality: how far the view reaches, the
+    // shadows, and how many pixels the scene is drawn with.
+    const engine::RenderQuality& quality = rt_.render_quality();
+    const glm::ivec2 scene_size = gpu_->scaled.begin(glm::ivec2(size), quality.resolution_scale);
     View view = choose_view(*s, size.x / size.y);
-    view.viewport_height = size.y;
+    // The pixels the scene is drawn with decide how small a mesh may be and
+    // still be drawn in full.
+    view.viewport_height = static_cast<float>(scene_size.y);
+    engine::RenderSettings look = s->render_settings();
+    limit_draw_distance(view, look, quality.draw_distance);
     build_draw_list(*s, animation_, view, draw_list_);
+    if (!quality.shadows) drop_shadows(draw_list_);
     for (const std::string& t : draw_list_.unknown_textures)
       if (reported_.insert("texture:" + t).second)
         std::fprintf(stderr, "frontend: unknown texture \"%s\" drawn plain\n", t.c_str());
-    gpu_->scene.draw(draw_list_, s->render_settings(),
-                     Viewport{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)});
+    gpu_->scene.draw(draw_list_, look, Viewport{0, 0, scene_size.x, scene_size.y}, true,
+                     rt_.time());
+    gpu_->scaled.end();
+    draw_wipers(*s, *ui_, size);
     // The banner is part of the picture under the game's own widgets: a
     // screen's title stays readable over it and a dialog's backdrop dims it.
     draw_banners(adservices::banners(), *ui_, size);
+    if (devices_.on_screen().visible()) {
+      bool left = false, right = false;
+      if (opt_.lamps) opt_.lamps(left, right);
+      devices_.on_screen().set_lamps(left, right);
+    }
     devices_.on_screen().draw(*ui_, size);
     UiReport report;
     const bool refresh_maps = frame_ % 2 == 0;  // the map's picture at half the frame rate
-    build_scene_ui(*s, size, *ui_, &report,
-                   [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
-                     gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
-                   });
+    build_scene_ui(
+        *s, size, *ui_, &report,
+        [&](const minimap::MapCanvasController& m, glm::vec2 a, glm::vec2 b, float k) {
+          gpu_->minimap.paint(*s, animation_, m, *ui_, a, b, k, refresh_maps);
+        },
+        [&](const engine::CameraImage& c, glm::vec2 a, glm::vec2 b) {
+          gpu_->mirrors.paint(*s, animation_, c, *ui_, a, b, frame_);
+        });
     for (const std::string& n : report.unknown_sprites)
       if (reported_.insert("sprite:" + n).second)
         std::fprintf(stderr, "frontend: unknown sprite \"%s\" drawn as a plain rectangle\n",
@@ -580,7 +622,7 @@ void Window::play_audio() {
     listener.position = v.position;
     listener.right = glm::normalize(glm::cross(v.forward, glm::vec3(0, 1, 0)));
   }
-  audio_.update(scene(), listener, bus_speed_, paused());
+  audio_.update(scene(), listener, bus_speed_, paused(), rt_.audio_mix());
 }
 
 void Window::print_stats(int frames) const {

@@ -10,17 +10,19 @@
 // without it (refused, or off) drawing is capped at the display's refresh
 // rate.
 //
-// Controls: arrows or WASD drive (down brakes, and backs up from a stop),
-// space is the handbrake, E or Enter taps the door button, L or H the
-// headlights button, P presses the pause key, Escape is the back key, F11 or
-// Alt+Enter toggles fullscreen (the game names its buttons and key in the
-// options). The mouse and touch work the UI
-// buttons. A gamepad: left stick steers, right trigger drives, left trigger
-// brakes, A door, Y headlights, B or Back the back key, Start pause. In
-// mobile mode (the vehicle package's setting, or `mobile`) the on-screen
-// wheel or left/right buttons and the pedals drive; tilt steers with the
-// device's accelerometer, else the gamepad's stick, else the arrow keys.
-// Losing the window's focus during play taps the pause button.
+// Controls: the runtime's key bindings say what each key and pad button
+// does (by default arrows or WASD drive, down brakes and backs up from a
+// stop, space is the handbrake; the game adds its own actions). Escape is
+// the back key, and cancels a "press a key" capture; F11 or Alt+Enter
+// toggles fullscreen. The mouse and touch work the UI buttons. A gamepad:
+// left stick steers, right trigger drives, left trigger brakes, B or Back
+// the back key, other buttons as the bindings say; it rumbles when the
+// game asks (engine::Input::rumble) and the pad can. In mobile mode (the
+// vehicle package's setting, or `mobile`) the on-screen wheel or left/right
+// buttons and the pedals drive, and buttons above the pedals work the
+// indicators, hazard lights and horn; tilt steers with the device's
+// accelerometer, else the gamepad's stick, else the arrow keys. Losing the
+// window's focus during play taps the pause button.
 
 #include <functional>
 #include <string>
@@ -74,13 +76,21 @@ struct WindowOptions {
   // the frame rate and how it was paced, start-up time and peak memory (so
   // does the environment variable KERBSIDE_WINDOW_STATS).
   bool stats = false;
-  // The game's HUD buttons the keys and pad buttons tap, and the input key P
-  // presses; the pause button is also tapped when the window loses focus
-  // during play. An empty name leaves its keys doing nothing.
-  std::string door_button;
-  std::string lights_button;
+  // The game's button the window taps when it loses the focus during play
+  // (empty: none). What keys and pad buttons do is the runtime's key
+  // bindings'.
   std::string pause_button;
-  std::string pause_key;
+  // The input keys of the vehicle's signals that the on-screen buttons
+  // press (their keyboard keys and pad buttons are the key bindings'): the
+  // indicator and hazard keys once per press, the horn key every tick it is
+  // held.
+  std::string indicator_left_key;
+  std::string indicator_right_key;
+  std::string hazard_key;
+  std::string horn_key;
+  // The vehicle's indicator lamps, for the on-screen buttons to show: asked
+  // every frame; unset shows them dark.
+  std::function<void(bool& left_lit, bool& right_lit)> lamps;
 };
 
 // Exit codes besides 0 (done) and 1 (failure).

@@ -4,6 +4,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,8 @@ std::string use_tile(const unsigned char* tile, std::size_t size, const nt::Expe
     auto* data = static_cast<unsigned char*>(dtAlloc(int(size), DT_ALLOC_PERM));
     if (!data) return {};
     std::memcpy(data, tile, size);
-    const int x = h.x + dx;
+    // One place over to the east, or to the west at the edge of int's range.
+    const int x = h.x < std::numeric_limits<int>::max() ? h.x + dx : h.x - dx;
     std::memcpy(data + offsetof(dtMeshHeader, x), &x, sizeof(x));
     // The neighbour is a sound tile of its own place.
     nt::Expect there = where;

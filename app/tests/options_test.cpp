@@ -63,6 +63,8 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.log_file, "/tmp/l.txt");
   EXPECT_EQ(o.content_dir, "c");
   EXPECT_FALSE(o.check_content.has_value());
+  EXPECT_EQ(o.camera, "chase");
+  EXPECT_EQ(parse({"--camera", "doors"}).camera, "doors");
 }
 
 TEST(CommandLine, CheckContentTakesAnOptionalDirectory) {
@@ -107,6 +109,8 @@ TEST(CommandLine, RefusesWhatItCannotHonourWithOneCodeAndAPlainReason) {
       {{"--headless", "--frames", "30"}, "--frames needs the window"},
       {{"--monkey", "100", "--script", "1:back"}, "--script needs the window; --monkey"},
       {{"--headless", "--uncapped"}, "--uncapped needs the window"},
+      {{"--headless", "--camera", "cockpit"}, "--camera needs the window"},
+      {{"--camera", "roof"}, "roof"},
       {{"--monkey", "100", "--fps", "30"}, "--fps does not go with --monkey"},
   };
   for (const Case& c : cases) {

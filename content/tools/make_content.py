@@ -315,6 +315,9 @@ titles = ["First Day", "Morning Round", "Harbour Run", "School Run", "Market Day
           "Rush Hour", "Lunch Break", "Evening Crowd", "Late Shift", "Cross Town",
           "Park Loop", "Night Service", "Grand Tour", "Festival Day"]
 
+# How hard it rains on a level (0 dry, 1 a downpour); the tutorial stays dry.
+rain = {6: 1.0, 13: 0.8}
+
 # Scene-set stops for passengers the route set-up leaves alone (levels 10-14, i >= 6).
 extra_stops = {
     11: [("NewStopF(Clone)", "NewStopE(Clone)")],
@@ -438,6 +441,7 @@ for idx, (tmpl, npass, window, slack, fare, traffic) in enumerate(level_plan):
         "last_stop": tmpl[-1] + "(Clone)",
         "traffic_cars": traffic,
         "night": titles[idx].startswith("Night"),
+        "rain": rain.get(idx + 1, 0.0),
         "stops": level_stops,
         "passengers": passengers,
         "walkers": walkers,

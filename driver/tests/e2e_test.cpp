@@ -87,6 +87,22 @@ TEST_F(EndToEnd, ADriverSteppedByTheWindowsLoopCountsRealTimeAndNamesTheBus) {
       << driver::progress_line(r.levels[0]);
 }
 
+// A window run drawing every frame is slower than real time; its ratio must
+// still read as one.
+TEST(SummaryLine, SaysTheRealTimeRatioSlowOrFast) {
+  const struct {
+    double game, wall;
+    const char* says;
+  } cases[] = {{15.0, 38.79, "(0.39x real time"}, {600.0, 3.0, "(200x real time"}};
+  for (const auto& c : cases) {
+    driver::AutoplayResult r;
+    r.game_seconds = c.game;
+    r.wall_seconds = c.wall;
+    const std::string line = driver::summary_line(r, 1);
+    EXPECT_NE(line.find(c.says), std::string::npos) << line;
+  }
+}
+
 TEST_F(EndToEnd, EveryLevelOfflineWithTimeLeft) {
   auto s = open(scenes::NetworkMode::Offline, scenes::AdsMode::Finished, 11);
   ASSERT_TRUE(s);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/core/output_settings.hpp"
 #include "engine/core/scene.hpp"
 
 namespace engine {
@@ -16,6 +17,8 @@ namespace engine {
 struct AudioClip {
   std::string name;
   double length = 1.0;  // seconds
+  // Which of the player's volumes it follows.
+  AudioGroup group = AudioGroup::Effects;
   bool valid() const { return !name.empty(); }
   bool operator==(const AudioClip& o) const { return name == o.name; }
 };

@@ -3,6 +3,7 @@
 // the pending state; the runtime samples it once per frame (frame step 2), so
 // every component of a frame sees the same input.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,18 @@ class Input {
   // Frame step 2.
   void sample();
 
+  // --- written by the game, taken by the front end ------------------------
+  // A jolt for the player's hands (a gamepad's rumble, where the device has
+  // one): strength 0 to 1 for `seconds`. The strongest asked for since the
+  // front end last took one wins.
+  struct Rumble {
+    float strength = 0.0f;
+    float seconds = 0.0f;
+  };
+  void rumble(float strength, float seconds);
+  // The rumble asked for since the last call, if any; clears it.
+  std::optional<Rumble> take_rumble();
+
  private:
   bool pending_back_ = false;
   DriveAxes pending_drive_;
@@ -65,6 +78,7 @@ class Input {
   std::vector<PointerEvent> pointer_;
   std::vector<std::string> taps_;
   std::vector<std::string> keys_;
+  std::optional<Rumble> rumble_;
 };
 
 }  // namespace engine

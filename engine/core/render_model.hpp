@@ -49,6 +49,8 @@ class Camera : public Component {
   glm::vec4 background{0.19f, 0.3f, 0.47f, 1.0f};
   int depth = 0;  // highest enabled camera draws last, on top
   bool is_main = false;
+  // Seen only through a CameraImage (a mirror), never as the screen's view.
+  bool offscreen = false;
 };
 
 // A point or spot light (headlights, street lamps). The sun is scene-wide.

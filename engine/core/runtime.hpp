@@ -24,7 +24,9 @@
 
 #include "engine/core/application.hpp"
 #include "engine/core/input.hpp"
+#include "engine/core/key_bindings.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/output_settings.hpp"
 #include "engine/core/prefs_store.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -99,6 +101,11 @@ class Runtime {
   Application& application() { return application_; }
   PrefsStore& prefs() { return *prefs_; }
   void set_prefs(std::unique_ptr<PrefsStore> store) { prefs_ = std::move(store); }
+  // The player's keys, loudness and picture quality; the front end follows
+  // them every frame.
+  KeyBindings& key_bindings() { return key_bindings_; }
+  AudioMix& audio_mix() { return audio_mix_; }
+  RenderQuality& render_quality() { return render_quality_; }
   // A diagnostic about broken scene data, written once per key.
   void warn_once(const std::string& key, std::string_view line);
 
@@ -125,25 +132,56 @@ class Runtime {
   Input input_;
   Application application_;
   std::unique_ptr<PrefsStore> prefs_;
+  KeyBindings key_bindings_;
+  AudioMix audio_mix_;
+  RenderQuality render_quality_;
   std::map<std::string, bool> warned_;
   Runtime* previous_ = nullptr;
 };
 
 // --- the current runtime, in the words component code uses ------------------
-inline Runtime& runtime() { return Runtime::current(); }
-inline double time() { return Runtime::current().time(); }
-inline double delta_time() { return Runtime::current().delta_time(); }
-inline double time_scale() { return Runtime::current().time_scale(); }
-inline void set_time_scale(double s) { Runtime::current().set_time_scale(s); }
-inline Log& log() { return Runtime::current().log(); }
-inline void log(std::string_view line) { Runtime::current().log().write(line); }
-inline Random& random() { return Runtime::current().random(); }
-inline int random_range(int lo, int hi) { return Runtime::current().random().range(lo, hi); }
-inline Input& input() { return Runtime::current().input(); }
-inline Application& application() { return Runtime::current().application(); }
-inline PrefsStore& prefs() { return Runtime::current().prefs(); }
-inline void load_scene(const std::string& name) { Runtime::current().load_scene(name); }
-inline const std::string& active_scene_name() { return Runtime::current().active_scene_name(); }
+inline Runtime& runtime() {
+  return Runtime::current();
+}
+inline double time() {
+  return Runtime::current().time();
+}
+inline double delta_time() {
+  return Runtime::current().delta_time();
+}
+inline double time_scale() {
+  return Runtime::current().time_scale();
+}
+inline void set_time_scale(double s) {
+  Runtime::current().set_time_scale(s);
+}
+inline Log& log() {
+  return Runtime::current().log();
+}
+inline void log(std::string_view line) {
+  Runtime::current().log().write(line);
+}
+inline Random& random() {
+  return Runtime::current().random();
+}
+inline int random_range(int lo, int hi) {
+  return Runtime::current().random().range(lo, hi);
+}
+inline Input& input() {
+  return Runtime::current().input();
+}
+inline Application& application() {
+  return Runtime::current().application();
+}
+inline PrefsStore& prefs() {
+  return Runtime::current().prefs();
+}
+inline void load_scene(const std::string& name) {
+  Runtime::current().load_scene(name);
+}
+inline const std::string& active_scene_name() {
+  return Runtime::current().active_scene_name();
+}
 // Object lookups in the active scene; nullptr without one.
 GameObject* find(std::string_view name);
 void destroy(GameObject& object);

@@ -46,6 +46,8 @@ struct RenderSettings {
   glm::vec3 sun_direction{-0.4f, -1.0f, -0.3f};
   glm::vec3 sun_color{1.0f, 0.96f, 0.88f};
   bool night = false;
+  // 0 dry .. 1 a downpour: falling rain, a wet road and a greyer sky.
+  float rain = 0.0f;
 };
 
 class Scene {

@@ -94,6 +94,19 @@ class Text : public Graphic {
 
 // A click calls on_click. Dialog buttons bind the dialog's handler with the
 // button's own object name (bind_named).
+// What a camera sees, shown in the object's rect (a mirror, a rear view).
+// The front end renders the camera's object's view into a small picture of
+// `resolution` pixels, refreshed every `refresh_frames` drawn frames, and
+// shows it flipped left to right when `mirrored`. Nothing is drawn while
+// the camera's object is missing or its Camera is off.
+class CameraImage : public Component {
+ public:
+  Ref<GameObject> camera;
+  glm::ivec2 resolution{192, 96};
+  int refresh_frames = 2;
+  bool mirrored = true;
+};
+
 class Button : public Component {
  public:
   bool interactable = true;

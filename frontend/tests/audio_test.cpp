@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/runtime.hpp"
@@ -109,3 +110,34 @@ TEST_F(BridgeTest, MissingClipIsSilentNotAFault) {
 }
 
 }  // namespace
+
+// The player's volumes: a voice follows the voices' and the master's
+// loudness, an effect the effects'; the source's own volume stays the game's.
+TEST_F(BridgeTest, SourcesPlayAtTheirGroupsVolume) {
+  auto peak_with = [&](const engine::AudioClip& clip, const engine::AudioMix& mix) {
+    source_->clip = clip;
+    source_->play();
+    runtime_.step(1.0 / 60.0);
+    bridge_.sync(*scene_, {}, mix);
+    std::vector<float> out(2 * 2048);
+    mixer_.mix(out.data(), 2048);
+    source_->stop();
+    runtime_.step(1.0 / 60.0);
+    bridge_.sync(*scene_, {}, mix);
+    float peak = 0.0f;
+    for (float s : out) peak = std::max(peak, std::abs(s));
+    return peak;
+  };
+  const engine::AudioClip voice{"male_voice_1", 1.0, engine::AudioGroup::Voices};
+  const engine::AudioClip effect{"doors_close", 1.0};
+  engine::AudioMix full;
+  const float voice_full = peak_with(voice, full);
+  ASSERT_GT(voice_full, 0.01f);
+  engine::AudioMix quiet;
+  quiet.voices = 0.0f;
+  EXPECT_EQ(peak_with(voice, quiet), 0.0f) << "voices off";
+  EXPECT_GT(peak_with(effect, quiet), 0.01f) << "effects still on";
+  engine::AudioMix half;
+  half.master = 0.5f;
+  EXPECT_NEAR(peak_with(voice, half), voice_full * 0.5f, voice_full * 0.05f);
+}

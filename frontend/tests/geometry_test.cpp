@@ -349,6 +349,17 @@ TEST_F(SceneFixture, OnlyMeshesALampReachesAreShadedForTheLamps) {
   frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
   EXPECT_TRUE(list_.opaque_lit[0].empty());
   EXPECT_EQ(list_.opaque[0].size(), 3u);
+  // Under rain a lamp's shine on the wet ground reaches further than its
+  // light: what lies in that wider ring is shaded for the lamp too.
+  scene_->render_settings().night = true;
+  box("shone on when wet", {0, 0, 28});  // 8.5 m off, bounds 0.9 m
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_EQ(list_.opaque_lit[0].size(), 2u) << "dry";
+  scene_->render_settings().rain = 0.5f;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_EQ(list_.opaque_lit[0].size(), 3u) << "wet";
+  ASSERT_EQ(list_.opaque[0].size(), 1u);
+  EXPECT_FLOAT_EQ(list_.opaque[0][0].row2.w, 40.0f);
 }
 
 TEST_F(SceneFixture, OpaqueMeshesAreDrawnNearToFar) {

@@ -2,18 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/runtime.hpp"
 #include "engine/core/scene_marks.hpp"
 #include "frontend/assets.hpp"
 #include "frontend/controls.hpp"
+#include "frontend/device_input.hpp"
 #include "frontend/font.hpp"
 #include "frontend/minimap_view.hpp"
 #include "frontend/mixer.hpp"
 #include "frontend/overlays.hpp"
+#include "frontend/render_quality.hpp"
 #include "frontend/script.hpp"
+#include "frontend/textures.hpp"
 #include "frontend/ui_batch.hpp"
+#include "frontend/window.hpp"
 #include "frontend/window_stats.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace {
 
@@ -107,6 +117,32 @@ TEST(OnScreen, DisabledControlsLetGoAndLeaveTouchesToTheGame) {
   c.set_enabled(true);
   EXPECT_TRUE(c.pointer_down(3, frontend::OnScreenControls::kLeftCentre));
   EXPECT_FLOAT_EQ(c.axes().steer, -1.0f);
+}
+
+TEST(OnScreen, SignalButtonsWorkAParkedBusAndTheHornSoundsWhileHeld) {
+  using C = frontend::OnScreenControls;
+  using S = C::Signal;
+  C c;
+  EXPECT_FALSE(c.pointer_down(1, C::kIndicatorLeftCentre));  // off: nothing shows
+  c.set_mode(frontend::OnScreenMode::Wheel);
+  c.set_enabled(false);  // parked at a stop: it indicates to pull out
+  ASSERT_TRUE(c.pointer_down(1, C::kIndicatorLeftCentre));
+  c.pointer_up(1);
+  ASSERT_TRUE(c.pointer_down(2, C::kHazardCentre));
+  ASSERT_TRUE(c.pointer_down(3, C::kIndicatorRightCentre));
+  EXPECT_EQ(c.take_signal_presses(),
+            (std::vector<S>{S::IndicatorLeft, S::Hazard, S::IndicatorRight}));
+  EXPECT_TRUE(c.take_signal_presses().empty());  // each press is taken once
+  ASSERT_TRUE(c.pointer_down(4, C::kHornCentre));
+  c.set_enabled(true);  // the doors closed: a finger on the horn keeps it
+  EXPECT_TRUE(c.horn_held());
+  EXPECT_TRUE(c.take_signal_presses().empty());
+  c.pointer_up(4);
+  EXPECT_FALSE(c.horn_held());
+  // Above the pedals: a finger on the gas never sounds the horn.
+  for (glm::vec2 p :
+       {C::kHornCentre, C::kIndicatorLeftCentre, C::kHazardCentre, C::kIndicatorRightCentre})
+    EXPECT_GT(p.y - C::kSignalRadius, C::kGasCentre.y + C::kPedalHalf.y);
 }
 
 TEST(OnScreen, WheelFollowsTheFingerToItsLockAndSpringsBack) {
@@ -291,6 +327,41 @@ TEST(Overlay, HexColoursAndTheCloseControl) {
   EXPECT_FALSE(frontend::AdCardLayout::close_hit(card, {640, 360}));
 }
 
+// The wipers are drawn over the picture only while the driver's-seat view
+// says they are in view, and where the sweep has got to.
+TEST(Overlay, WipersShowFromTheDriversSeatAtTheirAngle) {
+  engine::Runtime rt;
+  rt.register_scene("Road", [](engine::Scene&) {});
+  engine::Scene& scene = rt.load_scene_now("Road");
+  vehicle::Wipers* wipers = nullptr;
+  {
+    auto guard = scene.building();
+    wipers = &scene.create("Bus").add_component<vehicle::Wipers>();
+  }
+  frontend::Atlas atlas;
+  frontend::Font font;
+  frontend::SpriteSheet sheet;
+  frontend::UiBatch batch(atlas, font, sheet);
+  const glm::vec2 size(1280.0f, 720.0f);
+  auto highest = [&] {
+    batch.clear();
+    frontend::draw_wipers(scene, batch, size);
+    float top = -1.0f;
+    for (const auto& v : batch.vertices()) top = std::max(top, v.position.y);
+    return top;
+  };
+  wipers->rain = 1.0f;
+  rt.step(1.0 / 60.0);
+  EXPECT_LT(highest(), 0.0f) << "nothing drawn from the chase camera";
+  wipers->in_view = true;
+  const float early = highest();
+  for (int i = 0; i < 25; ++i) rt.step(1.0 / 60.0);
+  ASSERT_GT(wipers->angle_deg(), 45.0f);
+  const float raised = highest();
+  EXPECT_LT(early, 0.15f * size.y) << "parked low along the bottom edge";
+  EXPECT_GT(raised, 0.4f * size.y) << "swung up across the screen";
+}
+
 TEST(Overlay, CardCaptionsAreThePlayersWordsNotTheServiceIds) {
   using K = adservices::AdKind;
   struct Case {
@@ -458,3 +529,87 @@ TEST(WindowStats, OnlyFramesOfPlayAfterTheirWarmUpAreMeasured) {
 }
 
 }  // namespace
+
+// The picture quality where the frame is set up: a nearer reach moves the
+// far plane and brings the fog in, never pushes it out; shadows can go.
+TEST(RenderQuality, DrawDistanceAndShadows) {
+  frontend::View view;
+  view.near_clip = 0.5f;
+  view.far_clip = 500.0f;
+  view.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.5f, 500.0f);
+  engine::RenderSettings look;
+  look.fog = false;
+  const glm::vec4 at_150 = view.projection * glm::vec4(0, 0, -150.0f, 1);
+  EXPECT_LT(at_150.z, at_150.w) << "inside the far plane at first";
+  frontend::limit_draw_distance(view, look, 100.0f);
+  EXPECT_FLOAT_EQ(view.far_clip, 100.0f);
+  const glm::vec4 moved = view.projection * glm::vec4(0, 0, -150.0f, 1);
+  EXPECT_GT(moved.z, moved.w) << "beyond the new far plane";
+  const glm::vec4 near = view.projection * glm::vec4(0, 0, -50.0f, 1);
+  EXPECT_LT(near.z, near.w);
+  EXPECT_TRUE(look.fog);
+  EXPECT_LE(look.fog_end, 100.0f);
+  EXPECT_LT(look.fog_start, look.fog_end);
+  frontend::limit_draw_distance(view, look, 0.0f);  // as far as the camera sees
+  frontend::limit_draw_distance(view, look, 300.0f);
+  EXPECT_FLOAT_EQ(view.far_clip, 100.0f) << "never farther than the camera";
+
+  frontend::DrawList list;
+  frontend::Instance shadow{}, crate{};
+  shadow.params.x = static_cast<float>(frontend::texture_layer("shadow"));
+  crate.params.x = 0.0f;
+  list.transparent[0] = {shadow, crate, shadow};
+  frontend::drop_shadows(list);
+  ASSERT_EQ(list.transparent[0].size(), 1u);
+  EXPECT_EQ(list.transparent[0][0].params.x, 0.0f);
+  EXPECT_EQ(frontend::ScaledTarget::scaled_size({1280, 720}, 0.5f), glm::ivec2(640, 360));
+  EXPECT_EQ(frontend::ScaledTarget::scaled_size({1280, 720}, 0.0f), glm::ivec2(320, 180));
+  EXPECT_EQ(frontend::ScaledTarget::scaled_size({1280, 720}, 3.0f), glm::ivec2(1280, 720));
+}
+
+TEST(Drive, SteeringSensitivityScalesTheDevicesSteer) {
+  EXPECT_FLOAT_EQ(frontend::scale_steer(0.4f, 1.0f), 0.4f);
+  EXPECT_FLOAT_EQ(frontend::scale_steer(0.4f, 0.5f), 0.2f);
+  EXPECT_FLOAT_EQ(frontend::scale_steer(-0.8f, 1.5f), -1.0f);
+  EXPECT_FLOAT_EQ(frontend::scale_steer(0.4f, -2.0f), 0.0f);
+}
+
+// The keys do what the table says: a held action presses its input key
+// every tick while held, a pressed one taps once, a driving one drives.
+TEST(DeviceKeys, TheBindingsTableSaysWhatEachKeyDoes) {
+  engine::KeyBindings bindings;
+  bindings.add({"Horn", "Horn", engine::KeyEffect::Hold, "horn", {engine::keys::letter('b')}});
+  bindings.add({"Door", "Doors", engine::KeyEffect::Tap, "OpenDoor", {engine::keys::letter('e')}});
+  frontend::WindowOptions options;
+  frontend::DeviceInput devices(options);
+  engine::Input input;
+  auto tick = [&] {
+    devices.feed(1.0 / 60.0, input, std::nullopt);
+    input.sample();
+  };
+  devices.key(SDLK_b, true, bindings);
+  for (int i = 0; i < 3; ++i) {
+    tick();
+    EXPECT_TRUE(input.key_down("horn")) << "tick " << i;
+  }
+  devices.key(SDLK_b, false, bindings);
+  tick();
+  EXPECT_FALSE(input.key_down("horn"));
+
+  devices.key_pressed(SDLK_e, bindings, input);
+  tick();
+  EXPECT_EQ(input.taps(), std::vector<std::string>{"OpenDoor"});
+  tick();
+  EXPECT_TRUE(input.taps().empty());
+
+  ASSERT_TRUE(bindings.bind("Accelerate", 0, engine::keys::letter('k')));
+  devices.key(SDLK_UP, true, bindings);
+  tick();
+  EXPECT_EQ(input.drive().throttle, 0.0f) << "Up is no longer bound";
+  devices.key(SDLK_k, true, bindings);
+  tick();
+  EXPECT_EQ(input.drive().throttle, 1.0f);
+  devices.release_keys();
+  tick();
+  EXPECT_EQ(input.drive().throttle, 0.0f);
+}

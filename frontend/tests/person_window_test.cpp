@@ -3,7 +3,6 @@
 // the hints the game shows. No automated driver touches the bus.
 #include <gtest/gtest.h>
 
-#ifdef KERBSIDE_HAS_PERSON
 #include <SDL.h>
 
 #include <cstdlib>
@@ -57,11 +56,9 @@ TEST(PersonAtTheKeyboard, FinishesTheTutorialFromItsHintsAlone) {
   // at most that often anyway.
   w.fixed_step = 4.0 / 60.0;
   w.frames = 60 * 240 / 4;
-  // The keys tap the game's own buttons, as in the program.
-  w.door_button = scenes::buttons::kDoor;
-  w.lights_button = scenes::buttons::kHeadLights;
+  // The keys tap the game's own buttons (the session's key bindings), as
+  // in the program.
   w.pause_button = scenes::buttons::kFocusPause;
-  w.pause_key = scenes::kPauseKey;
   w.before_tick = [&](engine::Runtime& r, int) {
     const soak::PersonKeys k = person.look();
     const std::pair<bool soak::PersonKeys::*, SDL_Keycode> keys[] = {
@@ -91,4 +88,3 @@ TEST(PersonAtTheKeyboard, FinishesTheTutorialFromItsHintsAlone) {
 }
 
 }  // namespace
-#endif

@@ -94,10 +94,19 @@ class RenderTest : public ::testing::Test {
     o.script = script;
     o.mobile = mobile;
     // The fixture HUD's buttons, by the names the game gives its own.
-    o.door_button = "OpenDoor";
-    o.lights_button = "HeadLights";
+    runtime_->key_bindings().add({"Door",
+                                  "Doors",
+                                  engine::KeyEffect::Tap,
+                                  "OpenDoor",
+                                  {engine::keys::letter('e'), engine::keys::kReturn}});
+    runtime_->key_bindings().add({"HeadLights",
+                                  "Headlights",
+                                  engine::KeyEffect::Tap,
+                                  "HeadLights",
+                                  {engine::keys::letter('l')}});
+    runtime_->key_bindings().add(
+        {"Pause", "Pause", engine::KeyEffect::Press, "pause", {engine::keys::letter('p')}});
     o.pause_button = "Pause";
-    o.pause_key = "pause";
     if (configure_) configure_(o);
     std::filesystem::remove(o.screenshot);
     const int code = frontend::run_window(o);
@@ -170,6 +179,39 @@ TEST_F(RenderTest, NightIsDarkExceptWhereTheHeadlightsShine) {
   const float ahead = night.brightness(0.5f, 0.40f, 0.58f, 0.46f);
   const float aside = night.brightness(0.005f, 0.725f, 0.04f, 0.75f);
   EXPECT_GT(ahead, aside + 15.0f);
+}
+
+// Rain soaks what faces up: the road darkens against the walls beside it,
+// which only lose the sun the clouds take from both.
+TEST_F(RenderTest, RainDarkensTheRoadMoreThanTheWalls) {
+  const Shot dry = render("street_dry", [](engine::Scene& sc) { fixture::street(sc, false); });
+  SKIP_WITHOUT_DISPLAY();
+  const Shot wet = render("street_rain", [](engine::Scene& sc) {
+    fixture::street(sc, false);
+    sc.render_settings().rain = 1.0f;
+  });
+  auto road = [](const Shot& s) { return s.brightness(0.47f, 0.93f, 0.53f, 1.0f); };
+  auto wall = [](const Shot& s) { return s.brightness(0.02f, 0.35f, 0.1f, 0.5f); };
+  ASSERT_GT(road(dry), 0.0f);
+  ASSERT_GT(wall(dry), 0.0f);
+  const float road_kept = road(wet) / road(dry), wall_kept = wall(wet) / wall(dry);
+  EXPECT_LT(road_kept, 0.8f * wall_kept) << "road " << road_kept << ", walls " << wall_kept;
+  // The lowest picture quality (half the pixels, a short reach) keeps the
+  // wet road, stretched over the whole window.
+  const Shot low = render(
+      "street_rain_low",
+      [](engine::Scene& sc) {
+        fixture::street(sc, false);
+        sc.render_settings().rain = 1.0f;
+      },
+      3,
+      [](engine::Runtime& rt, int) {
+        rt.render_quality().resolution_scale = 0.5f;
+        rt.render_quality().draw_distance = 80.0f;
+        rt.render_quality().shadows = false;
+      });
+  EXPECT_NEAR(road(low), road(wet), 12.0f);
+  EXPECT_NEAR(wall(low), wall(wet), 12.0f);
 }
 
 TEST_F(RenderTest, LampsAndTailLightsGlowOnlyAtNight) {
@@ -288,6 +330,48 @@ TEST_F(RenderTest, MouseClickKeysAndTapsReachTheGame) {
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->backs, 1);
   EXPECT_FLOAT_EQ(probe->max_throttle, 1.0f);
+}
+
+TEST_F(RenderTest, TheCameraKeyAndThePadsLeftShoulderTapTheCameraButton) {
+  // The fixture's one HUD button stands for the game's camera button; the
+  // door's keys are unbound, so only C and the pad's left shoulder can tap it.
+  configure_ = [](frontend::WindowOptions& o) {
+    engine::KeyBindings& keys = o.runtime->key_bindings();
+    keys.bind("Door", 0, engine::keys::kNone);
+    keys.bind("Door", 1, engine::keys::kNone);
+    keys.add({"Camera",
+              "Camera",
+              engine::KeyEffect::Tap,
+              "OpenDoor",
+              {engine::keys::letter('c')},
+              "LB",
+              engine::PadButton::LeftShoulder});
+  };
+  int clicks = 0;
+  auto before = [&](engine::Runtime& rt, int frame) {
+    if (frame == 1)
+      rt.scene()->find("OpenDoor")->get_component<engine::Button>()->on_click = [&] { ++clicks; };
+    SDL_Event e{};
+    if (frame == 2 || frame == 3) {
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = frame == 2 ? SDLK_c : SDLK_e;
+      SDL_PushEvent(&e);
+    }
+    if (frame == 4) {
+      e.type = SDL_CONTROLLERBUTTONDOWN;
+      e.cbutton.button = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+      SDL_PushEvent(&e);
+    }
+  };
+  render(
+      "camera_keys",
+      [](engine::Scene& sc) {
+        fixture::street(sc, false);
+        fixture::hud(sc);
+      },
+      8, before);
+  SKIP_WITHOUT_DISPLAY();
+  EXPECT_EQ(clicks, 2);  // C and the shoulder; E is nobody's now
 }
 
 // What every Update of the game sees of the drive axes.

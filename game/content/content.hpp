@@ -286,6 +286,7 @@ struct Level {
   std::string last_stop;
   int traffic_cars = 0;
   bool night = false;  // street lamps, lit windows and headlights' weather
+  float rain = 0.0f;   // 0 dry, 1 a downpour: falling rain, a wet road, wipers and less grip
   std::vector<LevelStop> stops;
   std::vector<Passenger> passengers;
   std::vector<Walker> walkers;

@@ -442,6 +442,7 @@ void parse_level(std::string_view text, const std::string& file, int index, Leve
   read(root, "last_stop", out.last_stop);
   read(root, "traffic_cars", out.traffic_cars, 0, 64, false);
   read(root, "night", out.night, false);
+  read(root, "rain", out.rain, 0.0f, 1.0f, false);
   out.stops = read_list<LevelStop>(root, "stops", 1, [](const JsonView& s, LevelStop& stop) {
     if (!s.is_object()) return;
     read(s, "template", stop.template_name);

@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/runtime.hpp"
 #include "game/mission/game_controller.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 
-std::string Speedometer::SpeedWords(float forward_speed) {
-  const long kmh = std::lround(std::fabs(forward_speed) * 3.6f);
-  return std::to_string(kmh) + " km/h";
+std::string Speedometer::SpeedWords(float forward_speed, saved_settings::SpeedUnit units) {
+  const bool mph = units == saved_settings::SpeedUnit::Mph;
+  // Metres a second to kilometres or (international) miles an hour.
+  const float per_hour = mph ? 3600.0f / 1609.344f : 3.6f;
+  const long shown = std::lround(std::fabs(forward_speed) * per_hour);
+  return std::to_string(shown) + " " + saved_settings::SpeedUnitName(units);
 }
 
 std::string Speedometer::Gear(float forward_speed, bool reversing) {
@@ -23,6 +27,7 @@ void Speedometer::Update() {
   const auto* vc = bus ? bus->get_component<vehicle::VehicleController>() : nullptr;
   const float v = vc ? vc->forward_speed() : 0.0f;
   const bool reversing = vc && vc->reversing();
-  if (engine::Text* t = speed_text.get()) t->text = SpeedWords(v);
+  if (engine::Text* t = speed_text.get())
+    t->text = SpeedWords(v, saved_settings::Units(engine::prefs()));
   if (engine::Text* t = gear_text.get()) t->text = Gear(v, reversing);
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The HUD's speedometer: the bus's speed in km/h and the gear it is in (D
-// driving forward, R reversing), so a player can judge a corner or a stop.
+// The HUD's speedometer: the bus's speed in the player's units (km/h or
+// mph, as the settings say at that moment) and the gear it is in (D driving
+// forward, R reversing), so a player can judge a corner or a stop.
 
 #include <string>
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/state/saved_settings.hpp"
 
 class GameController;
 
@@ -19,6 +21,7 @@ class Speedometer : public engine::Component {
   void Update() override;
 
   // The readings for a forward speed in m/s (negative going backwards).
-  static std::string SpeedWords(float forward_speed);
+  static std::string SpeedWords(float forward_speed,
+                                saved_settings::SpeedUnit units = saved_settings::SpeedUnit::Kmh);
   static std::string Gear(float forward_speed, bool reversing);
 };

@@ -73,6 +73,12 @@ void MainMenu::IsRunningFirstTime() {
 
 void MainMenu::Update() {
   if (!engine::input().back_key_down()) return;
+  for (const auto& screen : over)
+    if (engine::GameObject* o = screen.get(); o && o->active_self()) {
+      PlayClip(backClip);
+      o->set_active(false);
+      return;
+    }
   engine::GameObject* panel = exit_dialog.get();
   // A second press answers the question the first one asked.
   if (panel && panel->active_self()) {

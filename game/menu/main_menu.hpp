@@ -42,6 +42,9 @@ class MainMenu : public engine::Component {
   engine::AudioClip unlockBusClip;
   engine::Ref<engine::GameObject> veltoRewadedAdDialog;
   engine::Ref<engine::GameObject> inSufficientCashDialog;
+  // Screens over the menu that the back key closes before anything else
+  // (the settings screen).
+  std::vector<engine::Ref<engine::GameObject>> over;
 
   void Start() override;
   void Update() override;

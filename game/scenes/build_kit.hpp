@@ -21,6 +21,11 @@ inline glm::quat yaw_rotation(float yaw_degrees, float pitch_degrees = 0.0f) {
   return yaw * pitch;
 }
 
+// The colour of the way to go in the world: the guide arrow over the bus and
+// the next stop's lit bay. A bright green reads against a blue sky, the grey
+// road and the yellow bay paint alike.
+inline constexpr glm::vec3 kGuideGreen{0.35f, 1.0f, 0.3f};
+
 inline glm::vec4 rgba(const glm::vec3& c, float a = 1.0f) {
   return glm::vec4(c, a);
 }

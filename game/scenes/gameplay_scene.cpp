@@ -17,6 +17,7 @@
 #include "game/dialogs/mission_failed_dialog.hpp"
 #include "game/dialogs/pause_dialog.hpp"
 #include "game/dialogs/settings_dialog.hpp"
+#include "game/dialogs/settings_screen.hpp"
 #include "game/guide/tutorial_animation.hpp"
 #include "game/hud/back_key_pause.hpp"
 #include "game/hud/coin_label.hpp"
@@ -29,9 +30,11 @@
 #include "game/scenery/under_water.hpp"
 #include "game/scenes/build_kit.hpp"
 #include "game/scenes/city.hpp"
+#include "game/scenes/cockpit_setup.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/hud_setup.hpp"
 #include "game/scenes/rewarded_dialog.hpp"
+#include "game/scenes/settings_setup.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/scenes/traffic_setup.hpp"
 #include "game/scenes/ui_kit.hpp"
@@ -148,7 +151,8 @@ void build_sounds(Scene& scene, GameController& gc) {
   auto& hud_audio = audio_source(scene, "HudAudio");
   gc.audioSource = &hud_audio;
   for (const char* who : {"male_voice_", "female_voice_"})
-    for (int k = 1; k <= 5; ++k) gc.audioClips.push_back({who + std::to_string(k), 1.0});
+    for (int k = 1; k <= 5; ++k)
+      gc.audioClips.push_back({who + std::to_string(k), 1.0, engine::AudioGroup::Voices});
   gc.audioClips.push_back({clips::kDoorsOpen, 1.0});
   gc.audioClips.push_back({clips::kDoorsClose, 1.0});
   auto& fuel_audio = audio_source(scene, "FuelAudio");
@@ -362,14 +366,14 @@ void build_failed_dialog(Scene& scene, GameObject& dialogs, GameController& gc) 
 // The pause dialog's panel; its controls button is added once the controls
 // dialog exists (build_pause_controls).
 GameObject& build_pause_dialog(Scene& scene, GameObject& dialogs) {
-  auto& pause_panel = ui::modal(scene, dialogs, "PauseDialog", "Paused", {560, 460});
+  auto& pause_panel = ui::modal(scene, dialogs, "PauseDialog", "Paused", {560, 540});
   GameObject& pause = *pause_panel.parent();
   auto& pause_dialog = pause.add_component<PauseDialog>();
   auto on_pause = [&pause_dialog](const std::string& n) { pause_dialog.Buttons(n); };
-  ui::named_button(scene, pause_panel, "Resume", "Resume", {0, 100}, {300, 70}, on_pause);
-  ui::named_button(scene, pause_panel, "Restart", "Restart", {0, 15}, {300, 70}, on_pause,
+  ui::named_button(scene, pause_panel, "Resume", "Resume", {0, 145}, {300, 70}, on_pause);
+  ui::named_button(scene, pause_panel, "Restart", "Restart", {0, 60}, {300, 70}, on_pause,
                    ui::kButtonGrey);
-  ui::named_button(scene, pause_panel, "Home", "Home", {0, -70}, {300, 70}, on_pause,
+  ui::named_button(scene, pause_panel, "Home", "Home", {0, -25}, {300, 70}, on_pause,
                    ui::kButtonGrey);
   return pause_panel;
 }
@@ -404,14 +408,18 @@ SettingsDialog& build_settings_dialog(Scene& scene, GameObject& dialogs) {
 }
 
 // The ways into the pause: the HUD's pause button (with its advert), the
-// window's focus button and the back key, and the pause dialog's way to the
-// controls dialog.
+// window's focus button and the back key, and the pause dialog's ways to the
+// controls dialog and the settings screen.
 void build_pause_controls(Scene& scene, GameObject& hud, GameController& gc,
-                          GameObject& pause_panel, GameObject* settings_root) {
+                          GameObject& pause_panel, GameObject* settings_root,
+                          GameObject* settings_screen) {
   GameObject& pause = *pause_panel.parent();
   ui::button(
-      scene, pause_panel, "Controls", "Controls", {0, -155}, {300, 70},
+      scene, pause_panel, "Controls", "Controls", {0, -110}, {300, 70},
       [settings_root] { settings_root->set_active(true); }, ui::kButtonBlue);
+  ui::button(
+      scene, pause_panel, "Settings", "Settings", {0, -195}, {300, 70},
+      [settings_screen] { settings_screen->set_active(true); }, ui::kButtonBlue);
   auto& pause_button = ui::button(
       scene, hud, "Pause", "", {0, 0}, {80, 80},
       [&pause, &gc] {
@@ -434,6 +442,7 @@ void build_pause_controls(Scene& scene, GameObject& hud, GameController& gc,
   back_key.pauseDialog = &pause;
   back_key.pause_key = kPauseKey;
   back_key.over.push_back(settings_root);
+  back_key.over.push_back(settings_screen);
 }
 
 // The large map over the whole screen, fitted to the city's extent, and
@@ -488,11 +497,7 @@ HowToPlay& build_tutorial(Scene& scene, GameObject& hud, GameController& gc,
   how.settingDialog = settings_root;
   settings.howToPlay = &how;
   auto hint = [&](const char* name, const char* caption) -> GameObject& {
-    // Below the fuel and health bars, beside the minimap, clear of the
-    // lights button, above the bus.
-    auto& t = ui::anchored(scene, guide, name, {0.5f, 0.5f}, {0, 56}, {860, 64});
-    ui::image(t, {0, 0, 0, 0.55f}, "panel");
-    ui::label(scene, t, std::string(name) + "Text", caption, {0, 0}, {840, 64}, 32.0f);
+    auto& t = tutorial_hint(scene, guide, name, caption);
     t.set_active(false);
     return t;
   };
@@ -582,10 +587,15 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   RouteGuide& route_guide = build_route_guide(scene, hud, gc, c);
   build_speedometer(scene, hud, gc);
   build_boarding_panel(scene, hud, gc);
+  build_camera_views(scene, rig, hud, gc);
 
-  // Day or night, per level.
+  // Day or night, dry or wet, per level.
   auto& look = scene.create("LevelLook").add_component<LevelLook>();
-  for (const auto& l : c.levels) look.night_by_level.push_back(l.night);
+  look.controller = &gc;
+  for (const auto& l : c.levels) {
+    look.night_by_level.push_back(l.night);
+    look.rain_by_level.push_back(l.rain);
+  }
 
   // The dialogs, each built after those it opens above.
   auto& dialogs = ui::canvas(scene, "Dialogs", 10);
@@ -601,7 +611,9 @@ void build_gameplay_scene(Scene& scene, const content::Content& c) {
   build_failed_dialog(scene, dialogs, gc);
   GameObject& pause_panel = build_pause_dialog(scene, dialogs);
   SettingsDialog& settings = build_settings_dialog(scene, dialogs);
-  build_pause_controls(scene, hud, gc, pause_panel, &settings.game_object());
+  SettingsScreen& settings_screen = build_settings_screen(scene, dialogs);
+  build_pause_controls(scene, hud, gc, pause_panel, &settings.game_object(),
+                       &settings_screen.game_object());
   build_large_map(scene, hud, dialogs, c, minimap.frame, minimap.map, rig);
 
   HowToPlay& how = build_tutorial(scene, hud, gc, settings, route_guide);

@@ -17,6 +17,7 @@ const glm::vec4 kRubber{0.07f, 0.07f, 0.08f, 1.0f};
 const glm::vec4 kTrim{0.13f, 0.13f, 0.15f, 1.0f};
 const glm::vec4 kInterior{0.2f, 0.21f, 0.24f, 1.0f};
 const glm::vec4 kDoorway{0.06f, 0.065f, 0.08f, 1.0f};
+const glm::vec4 kIndicatorDark{0.5f, 0.29f, 0.06f, 1.0f};  // SignalLamps::kDark
 
 glm::vec4 shade(const glm::vec3& c, float k) {
   return glm::vec4(glm::clamp(c * k, 0.0f, 1.0f), 1.0f);
@@ -197,16 +198,19 @@ void bus_lights(Parts& p, const content::Bus& bus, const BusShape& s) {
     glow(p.box("HeadLamp" + lr, {0.42f, 0.2f, 0.04f}, {side * (w * 0.5f - 0.42f), lamp_y, front},
                {0.92f, 0.92f, 0.86f, 1.0f}),
          0.25f, 0.7f);
+    // Indicators: dark amber glass; the bus's signal lamps light them.
     p.box("IndicatorFront" + lr, {0.14f, 0.12f, 0.04f}, {side * (w * 0.5f - 0.14f), lamp_y, front},
-          {1.0f, 0.6f, 0.1f, 1.0f});
+          kIndicatorDark);
     glow(p.box("TailLight" + lr, {0.22f, 0.42f, 0.04f}, {side * (w * 0.5f - 0.2f), lamp_y, back},
                {0.6f, 0.05f, 0.05f, 1.0f}),
          0.15f, 0.75f);
     glow(p.box("BrakeLight" + lr, {0.22f, 0.16f, 0.04f},
                {side * (w * 0.5f - 0.2f), lamp_y + 0.32f, back}, {0.85f, 0.08f, 0.06f, 1.0f}),
          0.1f, 0.25f);
-    p.box("IndicatorRear" + lr, {0.22f, 0.12f, 0.04f},
-          {side * (w * 0.5f - 0.2f), lamp_y - 0.3f, back}, {1.0f, 0.6f, 0.1f, 1.0f});
+    // Above the brake light, where a driver behind (and the camera, over the
+    // speedometer) sees it.
+    p.box("IndicatorRear" + lr, {0.22f, 0.14f, 0.04f},
+          {side * (w * 0.5f - 0.2f), lamp_y + 0.5f, back}, kIndicatorDark);
   }
 }
 
@@ -241,6 +245,56 @@ std::vector<float> door_centres(const content::Bus& bus) {
     out.push_back(std::min(-wb * 0.5f - r - 0.25f - dw * 0.5f, -l * 0.5f + dw * 0.5f + 0.4f));
   if (bus.doors.count >= 4) out.push_back(l * 0.25f);
   return out;
+}
+
+void build_bus_cockpit(engine::Scene& scene, engine::GameObject& root, const content::Bus& bus) {
+  const BusShape s = shape_of(bus);
+  const float w = bus.size.x, h = bus.size.y, l = bus.size.z;
+  Parts p{scene, &root, "Cockpit"};
+  // The seat is on the left, away from the doors; the eye sits half a metre
+  // under the top of the windscreen, which is where a driver's eye is.
+  const glm::vec3 eye{-w * 0.5f + 0.75f, s.window_top - 0.5f, l * 0.5f - 0.95f};
+  const glm::vec4 dash{0.14f, 0.15f, 0.17f, 1.0f};
+  // The dashboard across the front, and the instruments' hood before the
+  // driver, under the line to the road.
+  const float dash_bottom = s.screen_bottom - 0.3f;
+  const float dash_top = std::max(dash_bottom + 0.1f, eye.y - 0.55f);
+  p.box("Dash", {w - 0.2f, dash_top - dash_bottom, 0.8f},
+        {0, (dash_top + dash_bottom) * 0.5f, l * 0.5f - 0.5f}, dash);
+  p.box("Hood", {1.0f, 0.2f, 0.35f}, {eye.x, eye.y - 0.5f, eye.z + 0.6f},
+        {0.09f, 0.095f, 0.11f, 1.0f});
+  // The windscreen's frame: the header above it and the corner posts.
+  // Up to the roof, or to the upper deck's floor on a double-decker, whose
+  // own windscreen stays clear.
+  const float header_top = s.upper_bottom > 0.0f ? s.upper_bottom : h - 0.1f;
+  const float header_bottom = std::min(eye.y + 0.33f, header_top - 0.1f);
+  p.box("Header", {w - 0.1f, header_top - header_bottom, 0.3f},
+        {0, (header_top + header_bottom) * 0.5f, l * 0.5f - 0.2f}, kInterior);
+  for (int side = -1; side <= 1; side += 2)
+    p.box(side < 0 ? "PostLeft" : "PostRight", {0.12f, header_top - s.screen_bottom, 0.12f},
+          {side * (w * 0.5f - 0.1f), (header_top + s.screen_bottom) * 0.5f, l * 0.5f - 0.1f},
+          kInterior);
+
+  auto mark = [&](const std::string& name, const glm::vec3& at, const glm::vec3& looking_at) {
+    auto& o = scene.create(name, &root);
+    o.set_local_position(at);
+    // +z along the look, +y up (as the rig's own look_at turns it).
+    const glm::vec3 f = glm::normalize(looking_at - at);
+    const glm::vec3 r = glm::normalize(glm::cross(glm::vec3(0, 1, 0), f));
+    o.set_local_rotation(glm::normalize(glm::quat_cast(glm::mat3(r, glm::cross(f, r), f))));
+    return &o;
+  };
+  mark("CockpitEye", eye, eye + glm::vec3(0.0f, -0.1f, 1.0f));
+  // Each mirror looks back along its flank, turned a little out and down.
+  for (int side = -1; side <= 1; side += 2) {
+    const glm::vec3 at{side * (w * 0.5f + 0.45f), s.window_top - 0.35f, l * 0.5f};
+    mark(side < 0 ? "MirrorLeftEye" : "MirrorRightEye", at,
+         at + glm::vec3(side * 0.12f, -0.06f, -1.0f));
+  }
+  // Over the front door on the kerb side, looking down at the doorway and
+  // the pavement in front of it.
+  const float door = door_centres(bus).front();
+  mark("DoorsEye", {w * 0.5f + 2.6f, h + 1.6f, door + 3.2f}, {w * 0.5f + 0.4f, 0.9f, door - 0.6f});
 }
 
 BusDoorLeaves build_bus_look(engine::Scene& scene, engine::GameObject& root,

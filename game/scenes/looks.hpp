@@ -35,6 +35,16 @@ std::vector<float> door_centres(const content::Bus& bus);
 BusDoorLeaves build_bus_look(engine::Scene& scene, engine::GameObject& root,
                              const content::Bus& bus);
 
+// The driver's corner of a bus under `root`: the dashboard, the windscreen's
+// frame seen from the seat, and the marks the camera views stand at (the
+// driver's eye "CockpitEye", the mirrors "MirrorLeftEye" and
+// "MirrorRightEye", looking back, and "DoorsEye" over the front door).
+void build_bus_cockpit(engine::Scene& scene, engine::GameObject& root, const content::Bus& bus);
+// The parts of build_bus_look's shell at the windscreen's corners, which
+// fill the view from the driver's seat: the cockpit's own posts stand in.
+inline const std::vector<std::string> kWindscreenCornerParts = {
+    "WindowsPost2", "WindowsPost4", "RoofBandCorner2", "RoofBandCorner4"};
+
 // The traffic's car kinds: hatchback, saloon, van and taxi.
 inline constexpr int kCarKinds = 4;
 // A car of kind `variant % kCarKinds` painted after `variant / kCarKinds`,

@@ -9,6 +9,7 @@
 #include "game/ads/call_ads.hpp"
 #include "game/ads/velto_rewarded_ad.hpp"
 #include "game/dialogs/controller_selection.hpp"
+#include "game/dialogs/settings_screen.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/menu/showroom_mirror.hpp"
 #include "game/menu/vehicle_specification.hpp"
@@ -18,6 +19,7 @@
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/level_tiles.hpp"
 #include "game/scenes/rewarded_dialog.hpp"
+#include "game/scenes/settings_setup.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/scenes/ui_kit.hpp"
 
@@ -335,6 +337,11 @@ void build_menu_scene(Scene& scene, const content::Content& c) {
   build_controls_selector(scene, overlay, main);
   build_loading_screen(scene, overlay, menu);
   build_exit_dialog(scene, overlay, menu);
+  GameObject& settings = build_settings_screen(scene, overlay).game_object();
+  menu.over.push_back(&settings);
+  ui::button(
+      scene, main, "SettingsButton", "Settings", {0, -170}, {320, 64},
+      [&settings] { settings.set_active(true); }, ui::kButtonGrey);
 
   // The camera orbits the turntable while the menu is up.
   auto& orbit = showroom.camera.add_component<RotateAround>();

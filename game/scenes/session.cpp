@@ -7,6 +7,7 @@
 #include "game/content/loader.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_settings.hpp"
 #include "packages/adservices/hub.hpp"
 #include "packages/adservices/settings.hpp"
 #include "packages/vehicle/controls.hpp"
@@ -126,6 +127,8 @@ void Session::start() {
   auto& controls = vehicle::ControlsSettings::instance();
   controls.steering_wheel = saved == 1;
   controls.tilt = saved == 2;
+  // Volumes, picture, steering and keys as the player left them.
+  saved_settings::LoadAndApply(*runtime_);
   runtime_->load_scene_now(kMenuScene);
 }
 

@@ -4,18 +4,27 @@
 #include <cmath>
 
 #include "engine/anim/animator.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/scene_marks.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/bus/bus_controller.hpp"
 #include "game/bus/bus_passanger.hpp"
+#include "game/bus/bus_signals.hpp"
+#include "game/bus/collision_rumble.hpp"
 #include "game/bus/passanger.hpp"
+#include "game/bus/signal_lamps.hpp"
+#include "game/bus/walker_step_back.hpp"
+#include "game/guide/bay_highlight.hpp"
 #include "game/scenery/door_motion.hpp"
+#include "game/scenery/pull_out_yield.hpp"
 #include "game/scenery/walker_start.hpp"
 #include "game/scenes/build_kit.hpp"
+#include "game/scenes/game_scenes.hpp"
 #include "game/scenes/looks.hpp"
 #include "game/scenes/nav_setup.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 namespace scenes {
 namespace {
@@ -109,8 +118,10 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   rb.angular_drag = 0.3f;
   auto& drive = root.add_component<vehicle::VehicleController>();
   drive.stats = stats_of(bus);
+  root.add_component<vehicle::Wipers>();
   auto& anim = root.add_component<engine::Animator>();
   const BusDoorLeaves leaves = build_bus_look(scene, root, bus);
+  build_bus_cockpit(scene, root, bus);
 
   // Doors on the kerb side (+x): leaves that swing out about their hinges.
   auto& doors = root.add_component<DoorMotion>();
@@ -155,6 +166,39 @@ engine::GameObject& build_bus(engine::Scene& scene, const content::Bus& bus) {
   lights.set_active(false);
   ctl.headsLight = &lights;
 
+  // Indicators, hazard lights and horn; the amber lamps of the look flash
+  // with them, the traffic lets an indicating bus out of a stop, and the
+  // horn (a looping clip on its own source, at the front) clears the road.
+  auto& signals = root.add_component<BusSignals>();
+  signals.left_key = keys::kIndicatorLeft;
+  signals.right_key = keys::kIndicatorRight;
+  signals.hazard_key = keys::kHazard;
+  signals.horn_key = keys::kHorn;
+  signals.front = l * 0.5f;
+  auto& horn = scene.create("Horn", &root);
+  horn.set_local_position({0.0f, 0.8f, l * 0.5f});
+  auto& horn_audio = horn.add_component<engine::AudioSource>();
+  horn_audio.clip = {clips::kHorn, 0.5};
+  horn_audio.loop = true;
+  horn_audio.volume = 0.8f;
+  signals.horn_audio = &horn_audio;
+  auto& lamps = root.add_component<SignalLamps>();
+  lamps.signals = &signals;
+  for (const char* where : {"IndicatorFront", "IndicatorRear"}) {
+    for (int side = 0; side < 2; ++side) {
+      engine::GameObject* lamp =
+          root.find_descendant(std::string(where) + (side == 0 ? "Left" : "Right"));
+      if (auto* r = lamp ? lamp->get_component<engine::MeshRenderer>() : nullptr)
+        (side == 0 ? lamps.left : lamps.right).push_back(r);
+    }
+  }
+  auto& yield = root.add_component<PullOutYield>();
+  yield.signals = &signals;
+  yield.bus = &ctl;
+  yield.length = l;
+  yield.width = w;
+  root.add_component<CollisionRumble>();
+
   // The tutorial's arrow above the roof; it turns toward the next stop.
   auto& arrow = mesh(scene, &root, "GuideArrow", MeshShape::Plane, {1.6f, 1.0f, 2.6f},
                      {0, bus.guide_arrow_height, 0}, {0.2f, 1.0f, 0.3f, 1.0f}, "arrow");
@@ -190,6 +234,35 @@ engine::GameObject& build_stop(engine::Scene& scene, const content::StopTemplate
   const glm::vec2 bay{stop.volume_size.x - 0.8f, stop.volume_size.z - 4.0f};
   mesh(scene, &root, "BayMarking", MeshShape::Plane, {bay.x, 1.0f, bay.y},
        {stop.volume_center.x, 0.025f, stop.volume_center.z}, {0.95f, 0.85f, 0.2f, 1.0f}, "parking");
+  // Lit when the bus comes near (BayHighlight): a pulsing green fill inside a
+  // solid green frame, unlit so it glows the same by night. Green, the
+  // guide arrow's colour, against the yellow paint and the grey road.
+  auto& lit = scene.create(BayHighlight::kChild, &root);
+  lit.set_local_position({stop.volume_center.x, 0.0f, stop.volume_center.z});
+  const glm::vec4 green{kGuideGreen, 1.0f};
+  auto unlit = [](engine::GameObject& o) {
+    auto* r = o.get_component<engine::MeshRenderer>();
+    r->material.unlit = true;
+    r->cast_shadow = false;
+  };
+  unlit(mesh(scene, &lit, BayHighlight::kFill, MeshShape::Plane, {bay.x, 1.0f, bay.y},
+             {0, 0.035f, 0}, {kGuideGreen, 0.4f}));
+  const float edge = 0.4f;
+  constexpr float kGateHeight = 5.0f;
+  for (int e = -1; e <= 1; e += 2) {
+    unlit(mesh(scene, &lit, e < 0 ? "BayHighlightRoad" : "BayHighlightKerb", MeshShape::Plane,
+               {edge, 1.0f, bay.y + edge}, {e * (bay.x - edge) * 0.5f, 0.04f, 0}, green));
+    unlit(mesh(scene, &lit, e < 0 ? "BayHighlightBack" : "BayHighlightFront", MeshShape::Plane,
+               {bay.x, 1.0f, edge}, {0, 0.04f, e * (bay.y - edge) * 0.5f}, green));
+    // A gate over the far end, higher than a bus: seen from behind, the bus
+    // itself hides most of the bay it is heading for.
+    unlit(mesh(scene, &lit, e < 0 ? "BayHighlightPostRoad" : "BayHighlightPostKerb", MeshShape::Box,
+               {0.45f, kGateHeight, 0.45f},
+               {e * (bay.x - edge) * 0.5f, kGateHeight * 0.5f, bay.y * 0.5f}, green));
+  }
+  unlit(mesh(scene, &lit, "BayHighlightGate", MeshShape::Box, {bay.x, 0.55f, 0.45f},
+             {0, kGateHeight - 0.275f, bay.y * 0.5f}, green));
+  lit.set_active(false);
   return root;
 }
 
@@ -278,6 +351,7 @@ engine::GameObject& build_walker(engine::Scene& scene, engine::GameObject* paren
   capsule.height = 1.8f;
   capsule.center = {0, 0.9f, 0};
   auto& walker = root.add_component<Passanger>();
+  root.add_component<WalkerStepBack>();
   walker.is_destination = w.mode == content::WalkMode::Destination;
   if (w.mode != content::WalkMode::Idle) {
     auto& goal = scene.create(w.name + "Goal", parent);

@@ -102,4 +102,36 @@ engine::Text& label(engine::Scene& scene, engine::GameObject& parent, const std:
   return text(o, caption, font_size, color);
 }
 
+engine::Stepper& stepper(engine::Scene& scene, engine::GameObject& parent, const std::string& name,
+                         const std::string& caption, glm::vec2 pos, float width, bool with_bar) {
+  constexpr float kHeight = 50.0f, kKnob = 56.0f, kValue = 240.0f;
+  auto& row = rect(scene, parent, name, pos, {width, kHeight});
+  auto& s = row.add_component<engine::Stepper>();
+  const float caption_width = width - 2.0f * kKnob - kValue - 30.0f;
+  auto& t = label(scene, row, name + "Caption", caption, {-width * 0.5f + caption_width * 0.5f, 0},
+                  {caption_width, kHeight}, 26.0f);
+  t.align = engine::Text::Align::Left;
+  const float right = width * 0.5f;
+  const float up_x = right - kKnob * 0.5f;
+  const float value_x = up_x - kKnob * 0.5f - 10.0f - kValue * 0.5f;
+  const float down_x = value_x - kValue * 0.5f - 10.0f - kKnob * 0.5f;
+  button(
+      scene, row, name + "Down", "-", {down_x, 0}, {kKnob, kHeight}, [&s] { s.step_by(-1); },
+      kButtonGrey);
+  auto& value = rect(scene, row, name + "Value", {value_x, 0}, {kValue, kHeight - 8.0f});
+  image(value, {0.05f, 0.07f, 0.1f, 1.0f}, "rounded");
+  if (with_bar) {
+    auto& bar = full(scene, value, name + "Bar");
+    auto& fill = image(bar, {0.2f, 0.52f, 0.86f, 1.0f}, "rounded");
+    fill.fill = engine::Image::Fill::Horizontal;
+    fill.raycast_target = false;
+    s.bar = &fill;
+  }
+  s.value_text = &label(scene, value, name + "Text", "", {0, 0}, {kValue, kHeight - 8.0f}, 24.0f);
+  button(
+      scene, row, name + "Up", "+", {up_x, 0}, {kKnob, kHeight}, [&s] { s.step_by(1); },
+      kButtonGrey);
+  return s;
+}
+
 }  // namespace scenes::ui

@@ -10,6 +10,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/ui/stepper.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace scenes::ui {
@@ -63,5 +64,11 @@ engine::GameObject& named_button(engine::Scene& scene, engine::GameObject& paren
 engine::Text& label(engine::Scene& scene, engine::GameObject& parent, const std::string& name,
                     const std::string& caption, glm::vec2 pos, glm::vec2 size,
                     float font_size = 28.0f, const glm::vec4& color = kWhite);
+
+// A row of `width` centred on `pos`: the caption on the left, then a "-"
+// button, the value (over a bar when `bar`: a slider) and a "+" button,
+// named `name` + "Down" and `name` + "Up". The stepper is on the row.
+engine::Stepper& stepper(engine::Scene& scene, engine::GameObject& parent, const std::string& name,
+                         const std::string& caption, glm::vec2 pos, float width, bool bar = true);
 
 }  // namespace scenes::ui

@@ -15,6 +15,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int kMaxSpawnBackoff = 30;  // fixed steps
+constexpr float kGiveWayGap = 4.0f;   // short of a pulling-out vehicle's tail
 
 float wrap(float a) {
   while (a > kPi) a -= 2 * kPi;
@@ -237,6 +238,25 @@ float TrafficSpawner::obstacle_ahead(const CarState& car, const glm::vec3& pos,
   return nearest;
 }
 
+float TrafficSpawner::give_way_distance(const glm::vec3& pos, const glm::vec3& heading,
+                                        float speed) const {
+  const engine::GameObject* v = pull_out.active() ? pull_out.vehicle.get() : nullptr;
+  if (!v || !v->active_in_hierarchy()) return kInf;
+  const glm::vec3 fwd = flat(v->forward());
+  if (glm::dot(fwd, heading) < 0.7f) return kInf;  // oncoming or crossing
+  const glm::vec3 right(fwd.z, 0.0f, -fwd.x);
+  const glm::vec3 rel = pos - v->position();
+  // Beside it on the side it pulls out to, or in line behind it.
+  const float beside = glm::dot(rel, right) * float(pull_out.side);
+  if (beside < -0.5f * pull_out.width || beside > pull_out.lanes_wide) return kInf;
+  const float gap = -glm::dot(rel, fwd) - 0.5f * pull_out.length - 0.5f * car_size.z;
+  if (gap < 1.0f || gap > pull_out.reach) return kInf;  // alongside already, or far off
+  // Too close to stop without a hard brake: better to drive on by.
+  const float can_stop = speed * speed / (2.0f * braking);
+  if (gap < can_stop) return kInf;
+  return gap;
+}
+
 void TrafficSpawner::drive(CarState& car, float dt) {
   engine::GameObject* o = car.object.get();
   if (!o) return;
@@ -319,6 +339,11 @@ void TrafficSpawner::drive(CarState& car, float dt) {
       car.stopped_for_signal = true;
     }
   }
+  // Room for the vehicle pulling out: hold a car's length short of its tail.
+  const float give_way = give_way_distance(pos, fwd, speed_now);
+  car.yielding = give_way < kInf;
+  if (car.yielding)
+    stop_at = std::min(stop_at, std::max(0.0f, give_way - kGiveWayGap) + standstill_gap);
   if (car.next_lane < 0)
     stop_at = std::min(stop_at, std::max(0.0f, left - half_len) + standstill_gap);
   const float room = std::max(0.0f, stop_at - standstill_gap);
@@ -331,7 +356,7 @@ void TrafficSpawner::drive(CarState& car, float dt) {
 
   // Creeping does not count as under way: a car taking the way out of a
   // jam keeps it until it is really moving.
-  if (car.stopped_for_signal || car.speed > 2.0f)
+  if (car.stopped_for_signal || car.yielding || car.speed > 2.0f)
     car.waited = 0.0f;
   else if (car.speed < 0.1f)
     car.waited += dt;

@@ -45,8 +45,25 @@ struct CarState {
   float speed = 0.0f;    // commanded, units per second
   float knocked = 0.0f;  // seconds left under physics' control
   bool stopped_for_signal = false;
+  bool yielding = false;      // holding back for a vehicle pulling out
   float waited = 0.0f;        // seconds standing for something other than a signal
   glm::vec3 commanded{0.0f};  // last velocity set
+};
+
+// A vehicle asking to pull out into the lanes beside it (a bus leaving a
+// stop with its indicator on). Cars coming up behind it in those lanes hold
+// back short of its tail while they can still stop in comfort; a car already
+// alongside, or too close to stop, drives on.
+struct PullOut {
+  engine::Ref<engine::GameObject> vehicle;
+  int side = 0;          // -1 into the lanes on its left, +1 on its right, 0 none
+  float length = 12.0f;  // the vehicle's, bumper to bumper
+  float width = 2.5f;
+  float reach = 60.0f;  // how far behind its tail cars are held
+  // How far beside it the lanes it pulls into run (from its own centre
+  // line): the next lane over and the one beyond.
+  float lanes_wide = 9.0f;
+  bool active() const { return side != 0 && vehicle; }
 };
 
 class TrafficSpawner : public engine::Component {
@@ -64,6 +81,9 @@ class TrafficSpawner : public engine::Component {
   float acceleration = 2.5f;             // units per second squared
   float braking = 6.0f;
   float standstill_gap = 2.5f;  // bumper to bumper when queued
+  // Set by whoever owns the vehicle, every step it wants to pull out; side 0
+  // (or a gone vehicle) lets the traffic go.
+  PullOut pull_out;
 
   const std::vector<CarState>& cars() const { return cars_; }
   int live_cars() const;
@@ -86,6 +106,9 @@ class TrafficSpawner : public engine::Component {
   float obstacle_ahead(const CarState& car, const glm::vec3& pos, const glm::vec3& heading,
                        float reach);
   int choose_next(int lane);
+  // How far the car may still go before the vehicle pulling out, or
+  // infinity when it does not have to give way to it.
+  float give_way_distance(const glm::vec3& pos, const glm::vec3& heading, float speed) const;
 
   std::vector<CarState> cars_;
   std::vector<engine::Ref<engine::GameObject>> pool_;

@@ -33,6 +33,9 @@ class ControlsSettings {
   ControlsMode mode = ControlsMode::Desktop;
   bool steering_wheel = false;
   bool tilt = false;
+  // The player's steering sensitivity: the devices' steer is scaled by it
+  // (1 as the devices give it). The automated driver's is not.
+  float steering_sensitivity = 1.0f;
 
   // Back to the start-up values (tests).
   void reset() { *this = ControlsSettings(); }

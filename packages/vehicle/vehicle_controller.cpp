@@ -22,6 +22,10 @@ float move_toward(float from, float to, float step) {
 
 }  // namespace
 
+float road_grip_in_rain(float rain) {
+  return 1.0f - 0.3f * std::clamp(rain, 0.0f, 1.0f);
+}
+
 struct VehicleController::Impl {
   engine::RaycastVehicle wheels;
 };
@@ -96,13 +100,14 @@ void VehicleController::build() {
     return;
   }
   built_stats_ = stats;
+  built_road_grip_ = road_grip;
   const VehicleStats& s = stats;
   engine::SuspensionSetup suspension;
   suspension.stiffness = s.suspension_stiffness;
   suspension.compression = s.suspension_compression;
   suspension.relaxation = s.suspension_relaxation;
   suspension.travel = s.suspension_travel;
-  suspension.friction_slip = s.tyre_grip;
+  suspension.friction_slip = s.tyre_grip * std::clamp(road_grip, 0.05f, 1.0f);
   // Bullet's default (6000 N) would leave a bus sitting on its bump stops.
   suspension.max_force = s.mass * kGravity * 2.0f;
 
@@ -133,7 +138,7 @@ void VehicleController::FixedUpdate() {
   auto* rb = game_object().get_component<engine::Rigidbody>();
   if (!rb) return;
   engine::RaycastVehicle& v = impl_->wheels;
-  if (!(stats == built_stats_) && v.attached()) {
+  if ((!(stats == built_stats_) || road_grip != built_road_grip_) && v.attached()) {
     // New stats: new mass, centre of mass and wheels.
     teardown();
     rb->mass = stats.mass;
@@ -202,6 +207,10 @@ void VehicleController::FixedUpdate() {
     }
     if (c.handbrake) rear_brake = 0.5f * s.brake_force;
   }
+  // A wet road lets the brakes stop the bus only so hard.
+  const float grip = std::clamp(road_grip, 0.05f, 1.0f);
+  brake = std::min(brake, s.brake_force * grip);
+  rear_brake = std::min(rear_brake, 0.5f * s.brake_force * grip);
 
   const int driven_first = s.all_wheel_drive ? 0 : 2;
   const int driven = 4 - driven_first;

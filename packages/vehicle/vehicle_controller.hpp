@@ -60,6 +60,10 @@ struct VehicleStats {
   bool operator==(const VehicleStats&) const = default;
 };
 
+// How well a road holds the tyres as it gets wet: 1 on a dry road, down to
+// about 0.7 in a downpour (`rain` 0 dry .. 1), as wet asphalt grips.
+float road_grip_in_rain(float rain);
+
 // A wheel as the renderer wants it.
 struct WheelPose {
   glm::vec3 position{0.0f};
@@ -76,6 +80,11 @@ class VehicleController : public engine::Component {
   VehicleStats stats;
   // Off: the vehicle ignores input and holds still on its brakes.
   bool player_control = true;
+  // The road under the tyres, 1 dry and less when wet: it scales the tyres'
+  // sideways grip and caps how hard the brakes may stop the bus (the brakes
+  // hold the wheels at the edge of the grip the road gives, so a light
+  // touch is the same wet or dry but a full stop takes longer).
+  float road_grip = 1.0f;
 
   // Takes over from the engine input until use_engine_input() is called.
   void set_controls(const Controls& controls);
@@ -106,6 +115,7 @@ class VehicleController : public engine::Component {
 
   std::unique_ptr<Impl> impl_;
   VehicleStats built_stats_;
+  float built_road_grip_ = 1.0f;
   Controls requested_;
   Controls applied_;
   bool read_engine_input_ = true;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/runtime.hpp"
+#include "engine/ui/stepper.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace {
@@ -24,7 +28,8 @@ class UiTest : public ::testing::Test {
     rt_.anchored_position = pos;
     rt_.size_delta = {200, 80};
     o.add_component<engine::Image>();
-    o.add_component<engine::Button>().bind_named([this](const std::string& n) { clicks.push_back(n); });
+    o.add_component<engine::Button>().bind_named(
+        [this](const std::string& n) { clicks.push_back(n); });
     return o;
   }
   engine::Runtime rt;
@@ -78,11 +83,55 @@ TEST_F(UiTest, ADialogBackdropBlocksButtonsBeneathIt) {
 
 TEST(ImageTest, FillAmountIsClamped) {
   engine::Image img;
-  for (auto [in, out] : std::vector<std::pair<float, float>>{{-0.05f, 0}, {0.4f, 0.4f}, {1.4f, 1}})
-  {
+  for (auto [in, out] :
+       std::vector<std::pair<float, float>>{{-0.05f, 0}, {0.4f, 0.4f}, {1.4f, 1}}) {
     img.set_fill_amount(in);
     EXPECT_FLOAT_EQ(img.fill_amount(), out);
   }
 }
 
 }  // namespace
+
+// The stepper: a slider clamps at its ends and tells only of real steps;
+// an option cycler goes round and shows names.
+TEST(Stepper, SlidesWithinItsRangeAndCyclesWithNames) {
+  engine::Runtime rt;
+  rt.register_scene("S", [](engine::Scene& s) {
+    auto& o = s.create("Row");
+    auto& text = s.create("Value", &o).add_component<engine::Text>();
+    auto& bar = s.create("Bar", &o).add_component<engine::Image>();
+    auto& st = o.add_component<engine::Stepper>();
+    st.value_text = &text;
+    st.bar = &bar;
+    st.suffix = std::string(1, '%');
+  });
+  engine::Scene& scene = rt.load_scene_now("S");
+  auto* st = scene.find("Row")->get_component<engine::Stepper>();
+  auto* text = scene.find("Value")->get_component<engine::Text>();
+  auto* bar = scene.find("Bar")->get_component<engine::Image>();
+  std::vector<int> told;
+  st->on_change = [&](int v) { told.push_back(v); };
+  st->set_value(95);
+  EXPECT_TRUE(told.empty()) << "setting is not a step";
+  st->step_by(1);
+  st->step_by(1);
+  EXPECT_EQ(st->value(), 100);
+  EXPECT_EQ(told, std::vector<int>{100});
+  EXPECT_EQ(text->text, "100%");
+  EXPECT_FLOAT_EQ(bar->fill_amount(), 1.0f);
+  st->set_value(-40);
+  EXPECT_EQ(st->value(), 0);
+  EXPECT_FLOAT_EQ(bar->fill_amount(), 0.0f);
+
+  st->min = 0;
+  st->max = 2;
+  st->step = 1;
+  st->wrap = true;
+  st->names = {"Low", "Medium", "High"};
+  st->set_value(2);
+  st->step_by(1);
+  EXPECT_EQ(st->value(), 0);
+  EXPECT_EQ(text->text, "Low");
+  st->step_by(-1);
+  EXPECT_EQ(text->text, "High");
+}

@@ -79,9 +79,26 @@ struct Shot {
       }
     return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
   }
+  // Share of pixels on a thin, light, upright line: brighter than the pixels
+  // three to either side (a rain streak against the street).
+  float thin_light_share(int x0, int y0, int x1, int y1) const {
+    auto level = [&](int x, int y) {
+      const unsigned char* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+      return p[0] + p[1] + p[2];
+    };
+    int hit = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++n) {
+        const int c = level(x, y);
+        hit += c - level(x - 3, y) > 24 && c - level(x + 3, y) > 24;
+      }
+    return n ? static_cast<float>(hit) / static_cast<float>(n) : 0.0f;
+  }
 };
 
 const glm::vec3 kOrange{240, 160, 30}, kWhite{255, 255, 255};
+// The way to go in the world: the arrow over the bus, the lit bay.
+const glm::vec3 kGuideGreen{89, 255, 77};
 
 class Screens : public ::testing::Test {
  protected:
@@ -171,6 +188,32 @@ TEST_F(Screens, DrivingWithTheHud) {
   EXPECT_GT(s.variety(50, 308, 170, 428), 12) << "the minimap's picture of the streets";
   const glm::vec3 sky = s.mean(560, 100, 720, 110);
   EXPECT_GT(sky.b, sky.r) << "daylight sky above the street";
+  // The green chevron over the bus, between its roof and the route panel.
+  EXPECT_GT(s.share_near(575, 212, 705, 302, kGuideGreen, 60.0f), 0.15f) << "the guide arrow";
+}
+
+TEST_F(Screens, TheCockpitFrameShowsTheDashboardAndBothMirrors) {
+  if (!offers("--camera")) GTEST_SKIP() << "kerbside has no --camera option yet";
+  const Shot s = shoot("cockpit",
+                       "--camera cockpit --scene GamePlay --level 2 --frames 200 --script "
+                       "'2:tap:ObjectiveOk;5:drive:0,1,0'");
+  ASSERT_FALSE(s.rgba.empty());
+  // The windscreen's header across the top, dark where the chase view
+  // shows sky and buildings.
+  const glm::vec3 header = s.mean(300, 20, 450, 60);
+  EXPECT_LT(header.r + header.g + header.b, 3 * 45.0f) << "the windscreen's header";
+  // The dashboard's dark panel at the bottom middle, the speed on it in
+  // white and the yellow fuel gauge.
+  EXPECT_GT(s.share_near(380, 591, 900, 597, {19, 20, 24}, 20.0f), 0.8f) << "dashboard panel";
+  EXPECT_GT(s.share_near(540, 600, 700, 640, kWhite, 60.0f), 0.05f) << "the speed";
+  const glm::vec3 fuel = s.mean(405, 688, 555, 698);
+  EXPECT_GT(fuel.r, fuel.b + 80.0f) << "the fuel gauge";
+  // Both mirrors: a dark housing round a rendered picture of the road behind.
+  for (int x : {300, 780}) {
+    EXPECT_GT(s.share_near(x + 1, 350, x + 6, 430, {13, 13, 15}, 12.0f), 0.8f)
+        << "mirror housing at x " << x;
+    EXPECT_GT(s.variety(x + 10, 346, x + 190, 434), 12) << "mirror picture at x " << x;
+  }
 }
 
 TEST_F(Screens, TheNightLevelLightsWindowsAndShopsUnderADarkSky) {
@@ -182,6 +225,32 @@ TEST_F(Screens, TheNightLevelLightsWindowsAndShopsUnderADarkSky) {
   EXPECT_GT(s.share_near(800, 120, 1280, 620, {230, 205, 140}, 75.0f), 0.05f) << "lit windows";
   const glm::vec3 sky = s.mean(420, 100, 540, 200);
   EXPECT_LT(sky.r + sky.g + sky.b, 3 * 70.0f) << "a dark night sky";
+  EXPECT_GT(s.share_near(575, 212, 705, 302, kGuideGreen, 60.0f), 0.15f)
+      << "the guide arrow, as bright by night";
+}
+
+TEST_F(Screens, TheNextStopsBayLightsUpAsTheBusComesNear) {
+  // Level 11's first stop is straight down the street from the start: some
+  // 30 m short of it the bay's green gate stands over the road beyond the
+  // bus, and the arrow has handed over to it.
+  const Shot s = shoot("bay_near",
+                       "--scene GamePlay --level 11 --frames 420 --script "
+                       "'2:tap:ObjectiveOk;5:drive:0,1,0;300:drive:0,0,1'");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(605, 240, 675, 325, kGuideGreen, 60.0f), 0.1f) << "the lit bay's gate";
+  EXPECT_LT(s.share_near(570, 205, 710, 240, kGuideGreen, 60.0f), 0.02f)
+      << "the arrow over the bus so near the stop";
+}
+
+TEST_F(Screens, ARainyLevelRainsUnderAGreySky) {
+  const Shot s =
+      shoot("rain_street", "--scene GamePlay --level 6 --frames 60 --script '2:tap:ObjectiveOk'");
+  ASSERT_FALSE(s.rgba.empty());
+  // Light streaks falling between the camera and the bus, seen against the
+  // dark glass of its back (a dry street shows none there).
+  EXPECT_GT(s.thin_light_share(565, 480, 715, 600), 0.001f) << "rain streaks";
+  const glm::vec3 sky = s.mean(560, 100, 720, 110);
+  EXPECT_LT(sky.b - sky.r, 15.0f) << "a grey rain sky, not a blue one";
 }
 
 TEST_F(Screens, OnScreenSteeringIsNotUnderTheHud) {
@@ -244,3 +313,22 @@ TEST_F(Screens, ParkedStopAndMissionComplete) {
 }
 
 }  // namespace
+
+TEST_F(Screens, TheSettingsScreenFromThePauseShowsItsSlidersAndKeys) {
+  // Master volume one step down: its bar stops short of the end.
+  Shot s = shoot("settings_general",
+                 "--scene GamePlay --level 2 --frames 90 --script "
+                 "'2:tap:ObjectiveOk;10:back;20:tap:Settings;30:tap:MasterVolumeDown'");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(390, 120, 630, 170, kOrange, 50.0f), 0.6f) << "the General tab, chosen";
+  const glm::vec3 kBar{51, 133, 219};
+  EXPECT_GT(s.share_near(510, 200, 680, 230, kBar, 40.0f), 0.5f) << "the filled part of the bar";
+  EXPECT_LT(s.share_near(720, 200, 740, 230, kBar, 40.0f), 0.1f) << "the last tenth empty";
+  s = shoot("settings_keys",
+            "--scene GamePlay --level 2 --frames 90 --script "
+            "'2:tap:ObjectiveOk;10:back;20:tap:Settings;30:tap:Keys'");
+  ASSERT_FALSE(s.rgba.empty());
+  EXPECT_GT(s.share_near(650, 120, 890, 170, kOrange, 50.0f), 0.6f) << "the Keys tab, chosen";
+  EXPECT_GT(s.share_near(312, 235, 412, 265, kBar, 40.0f), 0.4f) << "a key button";
+  EXPECT_GT(s.share_near(330, 240, 395, 260, kWhite, 60.0f), 0.03f) << "its key's name";
+}

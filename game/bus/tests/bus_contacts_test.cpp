@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "game/bus/collision_rumble.hpp"
 #include "game/bus/tests/bus_world.hpp"
 
 namespace bus_test {
@@ -100,6 +101,35 @@ TEST(BusContacts, ATrafficHitCostsTheSpeedTheBusHitWithNotWhatIsLeftAfter) {
   w.Frames(3);
   EXPECT_LT(w.body->speed(), 20.0f) << "the impact slowed the bus";
   EXPECT_NEAR(w.gc->health, 75.0f, 0.01f);
+}
+
+TEST(BusContacts, KnocksRumbleTheDriversHandsAsHardAsTheyHit) {
+  struct Row {
+    float speed;
+    bool felt;
+  } rows[] = {{0.5f, false}, {4.0f, true}, {8.0f, true}, {20.0f, true}};
+  float last = 0.0f;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.speed);
+    World w;
+    {
+      auto guard = w.scene().building();
+      w.bus->add_component<CollisionRumble>();
+    }
+    Coast(w, row.speed);
+    (void)w.rt.input().take_rumble();  // nothing from before the knock
+    Obstacle(w, "TrafficCar");
+    w.Frames(3);
+    const auto jolt = w.rt.input().take_rumble();
+    ASSERT_EQ(jolt.has_value(), row.felt);
+    if (!jolt) continue;
+    EXPECT_GT(jolt->strength, last);  // harder knocks rumble harder
+    EXPECT_LE(jolt->strength, 1.0f);
+    EXPECT_GT(jolt->seconds, 0.0f);
+    last = jolt->strength;
+    EXPECT_FALSE(w.rt.input().take_rumble()) << "taken once";
+  }
+  EXPECT_FLOAT_EQ(last, 1.0f);
 }
 
 TEST(BusContacts, APedestrianHitWhileParkedStillCounts) {

@@ -141,6 +141,15 @@ const BadCase kBadCases[] = {
     {"value out of range",
      [](auto& m) { edit(m, "levels/level03.json", [](json& j) { j["time"]["seconds"] = 75; }); },
      "levels/level03.json: /time/seconds: must be between 0 and 59, found 75"},
+    {"rain heavier than a downpour",
+     [](auto& m) { edit(m, "levels/level06.json", [](json& j) { j["rain"] = 1.5; }); },
+     "levels/level06.json: /rain: must be between 0 and 1, found 1.5"},
+    {"rain below dry",
+     [](auto& m) { edit(m, "levels/level04.json", [](json& j) { j["rain"] = -0.2; }); },
+     "levels/level04.json: /rain: must be between 0 and 1, found -0.2"},
+    {"rain in words",
+     [](auto& m) { edit(m, "levels/level13.json", [](json& j) { j["rain"] = "heavy"; }); },
+     "levels/level13.json: /rain: expected a number, found a string"},
     {"unknown template",
      [](auto& m) {
        edit(m, "levels/level07.json", [](json& j) { j["stops"][1]["template"] = "StopZ"; });

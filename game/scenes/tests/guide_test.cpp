@@ -10,6 +10,8 @@
 
 #include "engine/core/runtime.hpp"
 #include "game/content/road_graph.hpp"
+#include "game/guide/bay_highlight.hpp"
+#include "game/guide/route_arrow.hpp"
 #include "game/guide/route_guide.hpp"
 #include "game/guide/tutorial_coach.hpp"
 #include "game/hud/boarding_panel.hpp"
@@ -99,6 +101,9 @@ TEST_F(Guide, EveryLevelShowsTheWayFromTheStartToTheFirstStop) {
     ASSERT_TRUE(panel);
     frames(1);
     EXPECT_TRUE(panel->active_self());
+    // The metres to the stop along the way, not as the crow flies.
+    auto* distance = rt().scene()->find("RouteDistanceText", true)->get_component<engine::Text>();
+    EXPECT_EQ(distance->text, RouteGuide::DistanceWords(RouteGuide::Goal::Stop, guide.distance()));
   }
 }
 
@@ -183,6 +188,102 @@ TEST_F(Guide, TheLineLeadsIntoTheLaneAndHoldsThroughATurn) {
   EXPECT_EQ(guide.path().back(), planned.back());
 }
 
+// The next stop's bay lights up once the bus is within 60 m of it, and no
+// other stop's does, however near the bus is to it.
+TEST_F(Guide, TheNextStopsBayLightsUpWithinSixtyMetres) {
+  open_level(1);
+  GameController& gc = *rt().scene()->find_components<GameController>().front();
+  GameObject& bus = *gc.bus;
+  GameObject* next = active_stop();
+  ASSERT_TRUE(next);
+  GameObject* next_lit = next->find_child(BayHighlight::kChild);
+  ASSERT_TRUE(next_lit);
+  std::vector<GameObject*> others;
+  for (const auto& s : GameManager::Instance().bus_stops)
+    if (s && s.get() != next) {
+      ASSERT_TRUE(s->find_child(BayHighlight::kChild));
+      others.push_back(s.get());
+    }
+  ASSERT_FALSE(others.empty());
+  // On the road behind the bay, facing it, `metres` from its middle.
+  auto behind = [&](GameObject& stop, float metres) {
+    const glm::vec3 bay = stop.find_child(BayHighlight::kChild)->position();
+    const glm::vec3 back = -stop.forward();
+    bus.set_position({bay.x + back.x * metres, bus.position().y, bay.z + back.z * metres});
+    bus.set_rotation(stop.rotation());
+    frames(1);
+  };
+  const struct {
+    float metres;
+    bool lit;
+  } cases[] = {{20.0f, true}, {55.0f, true}, {65.0f, false}, {150.0f, false}};
+  for (const auto& c : cases) {
+    behind(*next, c.metres);
+    EXPECT_EQ(next_lit->active_self(), c.lit) << c.metres << " m from the next stop";
+    for (GameObject* o : others)
+      EXPECT_FALSE(o->find_child(BayHighlight::kChild)->active_self()) << o->name();
+  }
+  // Beside a stop later on the route: its bay stays dark, and so does the
+  // next one's, far off now.
+  behind(*others.back(), 20.0f);
+  EXPECT_FALSE(others.back()->find_child(BayHighlight::kChild)->active_self());
+  EXPECT_FALSE(next_lit->active_self());
+}
+
+// The arrow over the bus points along the way: straight on down a long
+// road, round to the side of the turn as the corner comes up, and it
+// leaves the last metres to the lit bay.
+TEST_F(Guide, TheArrowOverTheBusTurnsWithTheWay) {
+  RouteGuide& guide = open_level(2);
+  GameController& gc = *rt().scene()->find_components<GameController>().front();
+  RouteArrow& arrow = *rt().scene()->find_components<RouteArrow>().front();
+  GameObject& bus = *gc.bus;
+  const std::vector<glm::vec3> planned = guide.path();
+  ASSERT_GE(planned.size(), 3u);
+  const RouteGuide::Turn turn = guide.next_turn();
+  ASSERT_TRUE(turn == RouteGuide::Turn::Left || turn == RouteGuide::Turn::Right);
+  std::size_t k = 1;
+  for (float along = 0.0f; k + 1 < planned.size(); ++k) {
+    along += glm::length(planned[k] - planned[k - 1]);
+    if (along >= guide.turn_distance() - 0.5f) break;
+  }
+  const glm::vec2 corner{planned[k].x, planned[k].z};
+  const glm::vec2 in = glm::normalize(corner - glm::vec2(planned[k - 1].x, planned[k - 1].z));
+  auto place = [&](float before) {
+    const glm::vec2 p = corner - in * before;
+    bus.set_position({p.x, bus.position().y, p.y});
+    bus.set_rotation(glm::angleAxis(glm::radians(content::yaw_of(in)), glm::vec3(0, 1, 0)));
+    guide.Replan();
+    frames(45);  // the arrow swings round over a few tenths of a second
+  };
+  place(45.0f);
+  ASSERT_TRUE(arrow.showing());
+  EXPECT_LT(std::fabs(arrow.turn_degrees()), 15.0f) << "straight on, 45 m before the corner";
+  // Over the roof: above the bus, not in front of the road.
+  const glm::vec3 over = bus.inverse_transform_point(arrow.game_object().position());
+  EXPECT_GT(over.y, bus.find_child("GuideArrow")->local_position().y);
+  EXPECT_LT(std::fabs(over.x), 0.5f);
+  place(8.0f);
+  ASSERT_TRUE(arrow.showing());
+  if (turn == RouteGuide::Turn::Left)
+    EXPECT_LT(arrow.turn_degrees(), -35.0f) << "a left turn just ahead";
+  else
+    EXPECT_GT(arrow.turn_degrees(), 35.0f) << "a right turn just ahead";
+
+  // Near the stop the lit bay shows the way.
+  GameObject* stop = active_stop();
+  ASSERT_TRUE(stop);
+  const glm::vec3 back = stop->position() - stop->forward() * 30.0f;
+  bus.set_position({back.x, bus.position().y, back.z});
+  bus.set_rotation(stop->rotation());
+  guide.Replan();
+  frames(2);
+  ASSERT_EQ(guide.goal(), RouteGuide::Goal::Stop);
+  ASSERT_LT(guide.distance(), arrow.hand_over_metres);
+  EXPECT_FALSE(arrow.showing());
+  EXPECT_FALSE(arrow.shape->active_self());
+}
+
 TEST(GuideWords, TheHudSaysTheTurnAndTheDistanceAsADriverReadsThem) {
   using T = RouteGuide::Turn;
   EXPECT_EQ(RouteGuide::TurnWords(T::Left, 123.0f), "Turn left in 120 m");
@@ -210,10 +311,12 @@ TEST(GuideWords, TheBoardingPanelCountsBothWays) {
   EXPECT_EQ(BoardingPanel::Words(0, 0), "Everyone is in place");
 }
 
-TEST(GuideWords, TheSpeedometerReadsKilometresAnHourAndTheGear) {
+TEST(GuideWords, TheSpeedometerReadsThePlayersUnitsAndTheGear) {
   EXPECT_EQ(Speedometer::SpeedWords(0.0f), "0 km/h");
   EXPECT_EQ(Speedometer::SpeedWords(13.9f), "50 km/h");
   EXPECT_EQ(Speedometer::SpeedWords(-2.0f), "7 km/h");
+  EXPECT_EQ(Speedometer::SpeedWords(13.9f, saved_settings::SpeedUnit::Mph), "31 mph");
+  EXPECT_EQ(Speedometer::SpeedWords(-2.0f, saved_settings::SpeedUnit::Mph), "4 mph");
   EXPECT_EQ(Speedometer::Gear(5.0f, false), "D");
   EXPECT_EQ(Speedometer::Gear(-0.2f, false), "D");
   EXPECT_EQ(Speedometer::Gear(-2.0f, false), "R");

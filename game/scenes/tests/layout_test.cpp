@@ -1,5 +1,7 @@
 // Where the screens put things: what a player must be able to see and tap
 // is not hidden under something else, and labels stay inside their panels.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
@@ -62,6 +65,67 @@ TEST_F(Layout, TutorialHintsLeaveTheHudUncovered) {
     EXPECT_GT(hint.size().x, 0.0f) << h;
     for (const char* item : hud)
       EXPECT_FALSE(overlap(hint, rect_of(item))) << h << " over " << item;
+  }
+}
+
+// Parked at a stop the view is the stop's own camera, looking across the bus
+// at the shelter: the hints there (open the doors, wait, close them) must
+// leave both in sight, for every stop's camera and every bus in its bay.
+// The bus is taken as its box up to the tutorial's arrow over the roof; the
+// shelter as its roof's box.
+TEST_F(Layout, TutorialHintsLeaveTheParkedBusAndTheShelterInSight) {
+  load(scenes::kGameplayScene);
+  const float fov = glm::radians(60.0f);  // the driving camera's, also used at stops
+  const glm::vec2 screen{1280.0f, 720.0f};
+  // A world box's picture, in canvas pixels (y up), as the renderer draws it
+  // (+x of a view along +z is to the right).
+  auto picture = [&](const content::Pose& eye, const glm::mat3& basis, glm::vec3 centre,
+                     glm::vec3 half) {
+    const glm::quat look = glm::angleAxis(glm::radians(eye.yaw), glm::vec3(0, 1, 0)) *
+                           glm::angleAxis(glm::radians(eye.pitch), glm::vec3(1, 0, 0));
+    const glm::vec3 f = look * glm::vec3(0, 0, 1), up = look * glm::vec3(0, 1, 0);
+    const glm::vec3 right = glm::cross(up, f);
+    Rect r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 corner =
+          centre + basis * (half * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+      const glm::vec3 d = corner - eye.position;
+      const float z = std::max(glm::dot(d, f), 0.1f);
+      const glm::vec2 ndc{glm::dot(d, right) / z / (std::tan(fov * 0.5f) * screen.x / screen.y),
+                          glm::dot(d, up) / z / std::tan(fov * 0.5f)};
+      const glm::vec2 px = (ndc * 0.5f + 0.5f) * screen;
+      r.min = glm::min(r.min, px);
+      r.max = glm::max(r.max, px);
+    }
+    r.min = glm::max(r.min, glm::vec2(0.0f));
+    r.max = glm::min(r.max, screen);
+    return r;
+  };
+  auto yawed = [](float degrees) {
+    return glm::mat3_cast(glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)));
+  };
+  const char* hints[] = {"TapOnDoorLabel", "TapOnDoorAgainLabel", "CoachHint"};
+  const auto& buses = session->content().buses;
+  for (const auto& stop : session->content().stops) {
+    const glm::vec3 s = stop.shelter_size;
+    const Rect shelter =
+        picture(stop.camera, glm::mat3(1.0f), stop.shelter_center + glm::vec3(0, s.y * 0.5f, 0),
+                glm::vec3(s.x + 0.3f, s.y + 0.2f, s.z + 0.3f) * 0.5f);
+    EXPECT_GT(shelter.size().x, 20.0f) << stop.name << ": the camera sees the shelter";
+    for (std::size_t k = 0; k < buses.size() && k < stop.bays.size(); ++k) {
+      const content::Pose& bay = stop.bays[k];
+      const glm::vec3 size = buses[k].size;
+      const float top = std::max(size.y, buses[k].guide_arrow_height + 0.5f);
+      const Rect bus =
+          picture(stop.camera, yawed(bay.yaw), bay.position + glm::vec3(0, top * 0.5f, 0),
+                  glm::vec3(size.x, top, size.z) * 0.5f);
+      EXPECT_GT(bus.size().x, 100.0f) << stop.name << ": the camera sees the bus";
+      for (const char* h : hints) {
+        const Rect hint = rect_of(h);
+        EXPECT_FALSE(overlap(hint, bus)) << h << " over " << buses[k].name << " at " << stop.name;
+        EXPECT_FALSE(overlap(hint, shelter)) << h << " over the shelter at " << stop.name;
+      }
+    }
   }
 }
 

@@ -12,6 +12,8 @@
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/bus/bus_controller.hpp"
+#include "game/bus/bus_signals.hpp"
+#include "game/bus/signal_lamps.hpp"
 #include "game/content/road_graph.hpp"
 #include "game/dialogs/controller_selection.hpp"
 #include "game/dialogs/how_to_play.hpp"
@@ -24,10 +26,12 @@
 #include "game/scenes/session.hpp"
 #include "game/scenes/templates.hpp"
 #include "game/state/game_manager.hpp"
+#include "game/state/saved_settings.hpp"
 #include "packages/minimap/minimap.hpp"
 #include "packages/traffic/road_graph.hpp"
 #include "packages/traffic/traffic_spawner.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
+#include "packages/vehicle/wipers.hpp"
 
 #include <tuple>
 
@@ -212,6 +216,30 @@ TEST_F(Scenes, NightLevelsAreDarkAndTheLookFollowsTheLevel) {
   GameManager::Instance().mission_no = 0;  // as the complete dialog's Next moves the level on
   frames(1);
   EXPECT_FALSE(rt().scene()->render_settings().night);
+}
+
+TEST_F(Scenes, RainyLevelsWetTheRoadAndTheBusAndTheLookFollowsTheLevel) {
+  std::size_t rainy = content().levels.size();
+  for (std::size_t i = 0; i < content().levels.size(); ++i)
+    if (content().levels[i].rain > 0.0f) rainy = i;
+  ASSERT_LT(rainy, content().levels.size()) << "the content has a rainy level";
+  ASSERT_EQ(content().levels[0].rain, 0.0f) << "the tutorial is dry";
+  GameManager::Instance().mission_no = static_cast<int>(rainy);
+  load(scenes::kGameplayScene);
+  frames(2);
+  auto* gc = rt().scene()->find_component<GameController>();
+  ASSERT_TRUE(gc && gc->bus.get());
+  auto* drive = gc->bus->get_component<vehicle::VehicleController>();
+  auto* wipers = gc->bus->get_component<vehicle::Wipers>();
+  ASSERT_TRUE(drive && wipers);
+  EXPECT_EQ(rt().scene()->render_settings().rain, content().levels[rainy].rain);
+  EXPECT_LT(drive->road_grip, 1.0f);
+  EXPECT_GT(wipers->rain, 0.0f);
+  GameManager::Instance().mission_no = 0;
+  frames(1);
+  EXPECT_EQ(rt().scene()->render_settings().rain, 0.0f);
+  EXPECT_EQ(drive->road_grip, 1.0f);
+  EXPECT_EQ(wipers->rain, 0.0f);
 }
 
 TEST_F(Scenes, BackKeyPausesTheDriveAndTheLightsButtonShowsItsState) {
@@ -589,6 +617,21 @@ TEST_F(Scenes, BusTemplatesFollowTheContent) {
     ASSERT_NE(drive, nullptr);
     EXPECT_FLOAT_EQ(drive->stats.max_speed, bus.driving.top_speed);
     for (const auto& seat : ctl->seats) EXPECT_TRUE(seat->is_descendant_of(*o));
+    // The signals answer the window's keys and light the look's amber lamps,
+    // front and back, each on its own side (the bus's left is -x).
+    auto* signals = o->get_component<BusSignals>();
+    ASSERT_NE(signals, nullptr);
+    EXPECT_EQ(signals->left_key, scenes::keys::kIndicatorLeft);
+    EXPECT_EQ(signals->horn_key, scenes::keys::kHorn);
+    ASSERT_TRUE(signals->horn_audio);
+    EXPECT_EQ(signals->horn_audio->clip.name, scenes::clips::kHorn);
+    auto* lamps = o->get_component<SignalLamps>();
+    ASSERT_NE(lamps, nullptr);
+    EXPECT_EQ(lamps->signals.get(), signals);
+    ASSERT_EQ(lamps->left.size(), 2u);
+    ASSERT_EQ(lamps->right.size(), 2u);
+    for (const auto& lamp : lamps->left) EXPECT_LT(lamp->game_object().local_position().x, 0.0f);
+    for (const auto& lamp : lamps->right) EXPECT_GT(lamp->game_object().local_position().x, 0.0f);
     rt().scene()->destroy(*o);
   }
 }
@@ -794,3 +837,50 @@ TEST(DoorMotion, PanelsFollowTheDoorParameter) {
 }
 
 }  // namespace
+
+// The settings screen, from the menu and from the pause: a step saves and
+// applies at once, the other scene shows what was saved, the speedometer
+// follows the units, and the back key closes the screen before anything.
+TEST_F(Scenes, TheSettingsScreenSavesAndAppliesAtOnceFromTheMenuAndThePause) {
+  load(scenes::kMenuScene);
+  frames(2);
+  ASSERT_TRUE(tap("SettingsButton"));
+  frames(1);
+  ASSERT_TRUE(shown("SettingsScreen"));
+  EXPECT_EQ(find("MasterVolumeText")->get_component<engine::Text>()->text, "100%");
+  ASSERT_TRUE(press("SettingsScreen", "MasterVolumeDown"));
+  EXPECT_EQ(rt().prefs().get_int(saved_settings::kMasterVolume), 90);
+  EXPECT_FLOAT_EQ(rt().audio_mix().master, 0.9f);
+  ASSERT_TRUE(press("SettingsScreen", "GraphicsQualityDown"));
+  EXPECT_EQ(rt().prefs().get_int(saved_settings::kGraphicsQuality), 1);
+  EXPECT_FLOAT_EQ(rt().render_quality().draw_distance,
+                  saved_settings::QualityLook(saved_settings::Quality::Medium).draw_distance);
+  ASSERT_TRUE(press("SettingsScreen", "SpeedUnitsUp"));
+  EXPECT_EQ(rt().prefs().get_int(saved_settings::kSpeedUnits), 1);
+  rt().input().press_back();
+  frames(1);
+  EXPECT_FALSE(shown("SettingsScreen"));
+  EXPECT_FALSE(shown("ExitDialog")) << "the back key closed the screen only";
+
+  GameManager::Instance().mission_no = 2;
+  load(scenes::kGameplayScene);
+  frames(2);
+  tap("ObjectiveOk");
+  frames(2);
+  const std::string speed = find("SpeedText")->get_component<engine::Text>()->text;
+  EXPECT_EQ(speed.substr(speed.size() - 3), "mph");
+  rt().input().press_back();
+  frames(1);
+  ASSERT_TRUE(shown("PauseDialog"));
+  ASSERT_TRUE(press("PauseDialog", "Settings"));
+  ASSERT_TRUE(shown("SettingsScreen"));
+  EXPECT_EQ(find("MasterVolumeText")->get_component<engine::Text>()->text, "90%");
+  EXPECT_EQ(find("GraphicsQualityText")->get_component<engine::Text>()->text, "Medium");
+  ASSERT_TRUE(press("SettingsScreen", "SpeedUnitsUp"));  // round to km/h
+  frames(1);
+  EXPECT_NE(find("SpeedText")->get_component<engine::Text>()->text.find("km/h"), std::string::npos);
+  rt().input().press_back();
+  frames(1);
+  EXPECT_FALSE(shown("SettingsScreen"));
+  EXPECT_TRUE(shown("PauseDialog"));
+}

@@ -199,6 +199,69 @@ TEST_F(TrafficTest, CarsBrakeForABusStandingInTheLane) {
   EXPECT_EQ(bus->get_component<HitCounter>()->hits, 0);
 }
 
+// A bus standing at a stop in the kerb lane of a one-way street, and a car
+// coming up behind it in the lane beside it, to the bus's left.
+struct PullOutCase {
+  const char* name;
+  int side;  // the bus's indicator: -1 left (toward the car's lane), +1 right, 0 off
+  bool car_holds_back;
+};
+
+class PullOutTest : public TrafficTest, public ::testing::WithParamInterface<PullOutCase> {};
+
+TEST_P(PullOutTest, CarsBehindGiveWayToABusIndicatingTowardTheirLane) {
+  constexpr float kBusZ = 100.0f, kBusLength = 12.0f;
+  GameObject* bus;
+  {
+    auto guard = scene->building();
+    bus = &scene->create("Bus");
+    bus->set_position({2, 0, kBusZ});  // facing +z: its left is -x
+    auto& box = bus->add_component<engine::BoxCollider>();
+    box.size = {2.5f, 3.0f, kBusLength};
+    box.center = {0, 1.5f, 0};
+    bus->add_component<engine::Rigidbody>().is_kinematic = true;
+  }
+  auto roads = std::make_shared<RoadGraph>();
+  // The lane beside the bus; the bus stands in its bay, off the lanes.
+  roads->add_lane(roads->add_node({-2, 0, 0}), roads->add_node({-2, 0, 400}));
+  // One car, placed in the passing lane 40 to 80 m up the street: behind the bus.
+  TrafficSpawner& t = spawner(roads, {-2, 0, 20}, 1);
+  t.spawn_radius = 60;
+  t.despawn_radius = 1000;
+  run(0.1);
+  ASSERT_EQ(t.live_cars(), 1);
+  traffic::CarState car = t.cars()[0];
+  ASSERT_LT(car.object->position().z, kBusZ - 15.0f);
+  t.pull_out.vehicle = bus->ref();
+  t.pull_out.side = GetParam().side;
+  t.pull_out.length = kBusLength;
+
+  run(20.0);
+  ASSERT_EQ(t.live_cars(), 1);
+  car = t.cars()[0];
+  const float nose = car.object->position().z + 0.5f * t.car_size.z;
+  const float tail = kBusZ - 0.5f * kBusLength;
+  if (GetParam().car_holds_back) {
+    EXPECT_TRUE(car.yielding);
+    EXPECT_LT(car.speed, 0.1f);
+    EXPECT_LT(nose, tail - 1.0f);   // room for the bus to pull out ahead of it
+    EXPECT_GT(nose, tail - 10.0f);  // but it closed up, and did not stop far back
+    // The bus has pulled out (the indicator is off): the car goes on.
+    t.pull_out.side = 0;
+    run(20.0);
+  }
+  EXPECT_FALSE(t.cars()[0].yielding);
+  EXPECT_GT(t.cars()[0].object->position().z, kBusZ + 50.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indicator, PullOutTest,
+                         ::testing::Values(PullOutCase{"TowardTheCarsLane", -1, true},
+                                           PullOutCase{"Silent", 0, false},
+                                           PullOutCase{"AwayFromTheCarsLane", +1, false}),
+                         [](const ::testing::TestParamInfo<PullOutCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A short dead-end street holds fewer cars than the ten wanted.
 TEST_F(TrafficTest, OnAFullRoadTheSpawnerBacksOffAndStillFillsAFreedPlace) {
   auto roads = std::make_shared<RoadGraph>();

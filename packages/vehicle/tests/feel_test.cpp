@@ -269,4 +269,31 @@ TEST_F(BusFeel, ASteeringTapIsANudge) {
   }
 }
 
+// In a downpour the same full stop from 50 km/h runs longer, but within
+// reason, and still straight; a light touch on the brakes is unchanged.
+TEST_F(BusFeel, AWetRoadStopsLonger) {
+  const float wet = vehicle::road_grip_in_rain(1.0f);
+  EXPECT_FLOAT_EQ(vehicle::road_grip_in_rain(0.0f), 1.0f);
+  EXPECT_GT(wet, 0.5f);
+  EXPECT_LT(wet, 0.9f);
+  for (const BusRow& row : buses) {
+    SCOPED_TRACE(row.name);
+    auto stop = [&](float grip, float pedal) {
+      Drive d(row);
+      d.car().road_grip = grip;
+      d.settle();
+      d.reach(kFifty);
+      const glm::vec3 from = d.bus().position();
+      const float yaw0 = d.yaw();
+      d.hold({0, 0, pedal, false}, 30.0, [&] { return d.car().forward_speed() < 0.3f; });
+      EXPECT_LT(std::abs(wrapped(d.yaw() - yaw0)) * kRad, 1.0f);
+      return glm::length(d.bus().position() - from);
+    };
+    const float dry = stop(1.0f, 1.0f), soaked = stop(wet, 1.0f);
+    EXPECT_GT(soaked, dry * 1.2f);
+    EXPECT_LT(soaked, dry * 1.8f);
+    EXPECT_NEAR(stop(wet, 0.3f), stop(1.0f, 0.3f), 0.5f);
+  }
+}
+
 }  // namespace
