@@ -54,7 +54,8 @@ void CameraImageView::paint(const engine::Scene& scene, const Animation& animati
   }
   const long every = std::max(1, image.refresh_frames);
   if (t.drawn_at < 0 || frame - t.drawn_at >= every) {
-    const View view = camera_view(*camera, static_cast<float>(w) / static_cast<float>(h));
+    View view = camera_view(*camera, static_cast<float>(w) / static_cast<float>(h));
+    view.viewport_height = static_cast<float>(h);
     // No lamps in so small a picture: the sun and the fog are enough.
     build_draw_list(scene, animation, view, list_, false);
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);

@@ -14,8 +14,10 @@ namespace frontend {
 
 void DrawList::clear() {
   for (auto& b : opaque) b.clear();
+  for (auto& b : opaque_lit) b.clear();
   for (auto& b : transparent) b.clear();
   for (auto& b : inside) b.clear();
+  for (auto& b : sky) b.clear();
   lights.clear();
   stats = {};
   unknown_textures.clear();
@@ -106,8 +108,18 @@ struct Gather {
   bool lights;
   bool night;
   std::vector<std::pair<float, PointLight>> found_lights;
-  std::vector<std::pair<float, Instance>> sorted_opaque[kShapeCount];
-  std::vector<std::pair<float, Instance>> sorted_transparent[kShapeCount];
+  // The clip-space w of a point (its depth in a perspective view, 1 in an
+  // orthographic one) and pixels per metre at w = 1: what a size on screen
+  // is worked out from.
+  glm::vec4 clip_w{0.0f};
+  float pixels_per_metre = 0.0f;
+  struct Opaque {
+    float key;  // near to far
+    float radius;
+    Instance inst;
+  };
+  std::vector<Opaque> sorted_opaque[kMeshCount];
+  std::vector<std::pair<float, Instance>> sorted_transparent[kMeshCount];
 
   void visit(const engine::GameObject& o, const glm::mat4& parent_world,
              const glm::mat4& parent_delta, const engine::Animator* animator,
@@ -204,6 +216,17 @@ struct Gather {
       ++out.stats.culled;
       return;
     }
+    // Its bounds' radius on screen, in pixels (negative: not known).
+    const float pixels =
+        pixels_per_metre > 0.0f
+            ? radius * pixels_per_metre /
+                  std::max(glm::dot(clip_w, glm::vec4(centre, 1.0f)), view.near_clip)
+            : -1.0f;
+    // Smaller than a pixel it shows as nothing, unless it shines.
+    if (pixels >= 0.0f && pixels < kSmallestPixels && emissive < 0.5f) {
+      ++out.stats.culled;
+      return;
+    }
     int layer = texture_layer(mat.texture);
     if (layer < 0) {
       if (std::find(out.unknown_textures.begin(), out.unknown_textures.end(), mat.texture) ==
@@ -228,9 +251,16 @@ struct Gather {
     const int top = tex.top.empty() ? 0 : std::max(0, texture_layer(tex.top));
     inst.params = glm::vec4(static_cast<float>(layer + kTopLayerFactor * top),
                             static_cast<float>(tex.mapping), emissive, mat.unlit ? 1.0f : 0.0f);
-    const auto shape = static_cast<std::size_t>(shape_kind);
-    if (shape >= static_cast<std::size_t>(kShapeCount)) return;
+    if (static_cast<int>(shape_kind) < 0 || static_cast<int>(shape_kind) >= kShapeCount) return;
+    const bool coarse = pixels >= 0.0f && pixels < kCoarsePixels;
+    const auto shape =
+        static_cast<std::size_t>(coarse ? coarse_mesh(shape_kind) : static_cast<int>(shape_kind));
     const bool transparent = mat.color.a < 0.999f || tex.see_through;
+    static const int sky_layer = texture_layer("sky");
+    if (!transparent && layer == sky_layer) {
+      out.sky[shape].push_back(inst);
+      return;
+    }
     if (!transparent && radius > 20.0f && shape_kind != engine::MeshShape::Plane) {
       // Seen from inside (a sky dome round the camera): its inner faces.
       const glm::vec3 local = glm::vec3(glm::inverse(m) * glm::vec4(view.position, 1.0f));
@@ -246,7 +276,7 @@ struct Gather {
       // Near to far by the nearest part; the ground, roads and other huge
       // surfaces go last, behind whatever stands on them.
       const float d = glm::dot(centre - view.position, view.forward);
-      sorted_opaque[shape].emplace_back(radius > 60.0f ? 1e6f + d : d - radius, inst);
+      sorted_opaque[shape].push_back({radius > 60.0f ? 1e6f + d : d - radius, radius, inst});
     }
   }
 };
@@ -265,29 +295,49 @@ void build_draw_list(const engine::Scene& scene, const Animation& animation, con
            scene.render_settings().night,
            {},
            {},
+           {},
+           {},
            {}};
+  if (view.viewport_height > 0.0f) {
+    const glm::mat4 m = view.projection * view.view;
+    g.clip_w = glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3]);
+    g.pixels_per_metre = view.projection[1][1] * view.viewport_height * 0.5f;
+  }
   const glm::mat4 identity(1.0f);
   for (const engine::GameObject* root : scene.roots())
     g.visit(*root, identity, identity, nullptr, identity);
-  for (int s = 0; s < kShapeCount; ++s) {
-    // Near to far, so the depth test spares the shading of hidden pixels.
-    auto& o = g.sorted_opaque[s];
-    std::sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.opaque[s].reserve(o.size());
-    for (auto& [d, inst] : o) out.opaque[s].push_back(inst);
-    auto& v = g.sorted_transparent[s];
-    std::stable_sort(v.begin(), v.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    out.transparent[s].reserve(v.size());
-    for (auto& [d, inst] : v) out.transparent[s].push_back(inst);
-    out.stats.batches += (out.opaque[s].empty() ? 0 : 1) + (out.transparent[s].empty() ? 0 : 1) +
-                         (out.inside[s].empty() ? 0 : 1);
-  }
   std::sort(g.found_lights.begin(), g.found_lights.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [d, l] : g.found_lights) {
     if (static_cast<int>(out.lights.size()) >= DrawList::kMaxLights) break;
     out.lights.push_back(l);
+  }
+  // Whether any of the lamps chosen reaches into an opaque mesh's bounds.
+  // Under rain a lamp's shine on the wet road reaches further than its light.
+  const float lamp_reach = scene.render_settings().rain > 0.0f ? kWetShineReach : 1.0f;
+  auto lit = [&out, lamp_reach](const Gather::Opaque& o) {
+    const glm::vec3 centre(o.inst.row0.w, o.inst.row1.w, o.inst.row2.w);
+    for (const PointLight& l : out.lights) {
+      const float reach = o.radius + l.range * lamp_reach;
+      const glm::vec3 d = centre - l.position;
+      if (glm::dot(d, d) < reach * reach) return true;
+    }
+    return false;
+  };
+  for (int s = 0; s < kMeshCount; ++s) {
+    // Near to far, so the depth test spares the shading of hidden pixels.
+    auto& o = g.sorted_opaque[s];
+    std::sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    out.opaque[s].reserve(o.size());
+    for (const auto& entry : o) (lit(entry) ? out.opaque_lit : out.opaque)[s].push_back(entry.inst);
+    auto& v = g.sorted_transparent[s];
+    std::stable_sort(v.begin(), v.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    out.transparent[s].reserve(v.size());
+    for (auto& [d, inst] : v) out.transparent[s].push_back(inst);
+    out.stats.batches += (out.opaque[s].empty() ? 0 : 1) + (out.opaque_lit[s].empty() ? 0 : 1) +
+                         (out.transparent[s].empty() ? 0 : 1) + (out.inside[s].empty() ? 0 : 1) +
+                         (out.sky[s].empty() ? 0 : 1);
   }
 }
 

@@ -34,7 +34,19 @@ struct View {
   engine::CameraClear clear = engine::CameraClear::Skybox;
   glm::vec4 background{0.19f, 0.3f, 0.47f, 1.0f};
   bool from_scene = false;  // false: no active camera, a default view
+  // The picture's height in pixels: what is only a few pixels across is
+  // drawn with fewer facets, or not at all below one (0: draw everything in
+  // full).
+  float viewport_height = 0.0f;
 };
+
+// Below this radius on screen (pixels) a round shape's coarse mesh is drawn;
+// below the smallest, a mesh that does not shine is not drawn.
+inline constexpr float kCoarsePixels = 10.0f;
+inline constexpr float kSmallestPixels = 0.75f;
+// How much further than its light a lamp's shine on a wet road reaches,
+// as a share of its range (the scene shader's wet look uses the same).
+inline constexpr float kWetShineReach = 1.6f;
 
 struct PointLight {
   glm::vec3 position;
@@ -59,10 +71,16 @@ struct FrameStats {
 struct DrawList {
   static constexpr int kMaxLights = 4;
   View view;
-  std::array<std::vector<Instance>, kShapeCount> opaque;
-  std::array<std::vector<Instance>, kShapeCount> transparent;  // far to near
+  // Opaque meshes near to far: those no lamp of `lights` reaches, and those
+  // one does (only they are shaded for the lamps, pixel by pixel).
+  std::array<std::vector<Instance>, kMeshCount> opaque;
+  std::array<std::vector<Instance>, kMeshCount> opaque_lit;
+  std::array<std::vector<Instance>, kMeshCount> transparent;  // far to near
   // Large closed shapes the camera is inside (a sky dome): drawn inside out.
-  std::array<std::vector<Instance>, kShapeCount> inside;
+  std::array<std::vector<Instance>, kMeshCount> inside;
+  // Opaque shapes wearing the sky (the dome), from inside or out: shaded
+  // as the sky, with the sun or the stars.
+  std::array<std::vector<Instance>, kMeshCount> sky;
   // The nearest kMaxLights lamps whose reach the camera sees. By day only
   // spot lights (headlights) count: the sun drowns a street lamp.
   std::vector<PointLight> lights;

@@ -149,6 +149,36 @@ MeshData wedge() {
 
 }  // namespace
 
+MeshData make_mesh(int mesh) {
+  switch (mesh) {
+    case kShapeCount + 0:
+      return cylinder(8);
+    case kShapeCount + 1:
+      return sphere(6, 8, 0.0f);
+    case kShapeCount + 2:
+      return sphere(6, 8, 0.5f);
+    case kShapeCount + 3:
+      return cone(8);
+    default:
+      return make_mesh(static_cast<engine::MeshShape>(mesh));
+  }
+}
+
+int coarse_mesh(engine::MeshShape shape) {
+  switch (shape) {
+    case engine::MeshShape::Cylinder:
+      return kShapeCount + 0;
+    case engine::MeshShape::Sphere:
+      return kShapeCount + 1;
+    case engine::MeshShape::Capsule:
+      return kShapeCount + 2;
+    case engine::MeshShape::Cone:
+      return kShapeCount + 3;
+    default:
+      return static_cast<int>(shape);
+  }
+}
+
 MeshData make_mesh(engine::MeshShape shape) {
   switch (shape) {
     case engine::MeshShape::Box:

@@ -91,6 +91,7 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
     View view = fit ? top_down_view(at, size_px * 0.5f / fit->pixels_per_unit, 0.0f)
                     : top_down_view(at, {r, r * size_px.y / size_px.x}, heading);
     view.background = glm::vec4(0.32f, 0.42f, 0.3f, 1.0f);
+    view.viewport_height = static_cast<float>(h);
     build_draw_list(scene, animation, view, list_, false);
     // A map is always in daylight, seen straight from above.
     engine::RenderSettings look = scene.render_settings();

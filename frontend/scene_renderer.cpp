@@ -1,6 +1,8 @@
 #include "frontend/scene_renderer.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -31,7 +33,7 @@ out vec3 v_uv;
 out vec3 v_light;
 out vec3 v_world;
 out vec3 v_normal;
-out float v_glow;
+out float v_fog_on;
 out float v_lamps;
 void main() {
   vec4 p = vec4(a_pos, 1.0);
@@ -64,7 +66,8 @@ void main() {
   vec3 ambient = u_ambient * (1.05 + 0.25 * n.y);
   v_light = mix(ambient + sun, vec3(1.0), glow);
   v_lamps = 1.0 - glow;
-  v_glow = i_params.w;
+  // What shines by itself (unlit) shows through the fog.
+  v_fog_on = i_params.w < 0.5 ? 1.0 : 0.0;
   v_color = i_color;
   v_world = world;
   v_normal = n;
@@ -72,103 +75,123 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 300 es
+// One fragment shader, specialised before compiling: the software renderer
+// runs both sides of every branch, so each pass gets only what it draws.
+//   LIGHTS  - the lamps and headlights this frame shades per pixel (0 to 4)
+//   WINDOWS - night over opaque surfaces: window cells light up
+//   SKY     - the dome: 1 by day (the sun and its glow), 2 at night (stars
+//             and a pale moon where the sun would be)
+//   WET     - rain: upward faces darken and shine, the dome clouds over;
+//             dry frames never compile or run it
+const char* kFragment = R"(
 precision highp float;
 precision mediump sampler2DArray;
 uniform sampler2DArray u_textures;
 uniform vec3 u_fog_color;
 uniform vec3 u_camera;
+// Fog from where it starts, and one over its depth (0: no fog).
 uniform vec2 u_fog;
-uniform float u_night;
+#if WET
 uniform float u_rain;
-uniform float u_opaque;
-uniform float u_sky_layer;
-uniform int u_light_count;
-uniform vec4 u_light_pos[4];
-uniform vec4 u_light_dir[4];
-uniform vec3 u_light_color[4];
-uniform vec3 u_sky_sun_dir;
-uniform vec3 u_sky_sun_color;
+#endif
 in vec4 v_color;
 in vec3 v_uv;
 in vec3 v_light;
 in vec3 v_world;
 in vec3 v_normal;
-in float v_glow;
+in float v_fog_on;
 in float v_lamps;
 out vec4 frag;
+#if SKY
+uniform vec3 u_sky_sun_dir;
+uniform vec3 u_sky_sun_color;
+uniform float u_sky_fog;
+#endif
+#if LIGHTS > 0
+uniform vec4 u_light_pos[LIGHTS];
+uniform vec4 u_light_dir[LIGHTS];
+uniform vec3 u_light_color[LIGHTS];
+#endif
 void main() {
   vec4 tex = texture(u_textures, v_uv);
   vec4 base = tex * v_color;
+#if SKY
+  vec3 dir = normalize(v_world - u_camera);
+  float sun = max(dot(dir, u_sky_sun_dir), 0.0);
+#if WET
+  vec3 cloud = base.rgb;
+#endif
+#if SKY == 1
+  base.rgb += u_sky_sun_color * (smoothstep(0.9985, 0.9992, sun) * 1.5 + pow(sun, 24.0) * 0.25);
+#if WET
+  // Rain clouds: a flat grey over the sun.
+  base.rgb = mix(base.rgb, vec3(dot(cloud, vec3(0.3, 0.5, 0.2))) * 0.72, u_rain);
+#endif
+#else
+  vec3 cell = floor(dir * 160.0);
+  float star = step(0.9965, fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453));
+  base.rgb = base.rgb * 0.13 + vec3(0.85, 0.88, 1.0) * star * smoothstep(0.05, 0.3, dir.y) +
+             vec3(0.75, 0.78, 0.85) * smoothstep(0.9990, 0.9994, sun);
+#if WET
+  // Rain clouds hide the stars and the moon.
+  base.rgb = mix(base.rgb, cloud * 0.1, u_rain);
+#endif
+#endif
+  // Hazy towards its horizon, clear overhead.
+  float fog = mix(1.0, smoothstep(0.0, 0.35, dir.y), u_sky_fog);
+  frag = vec4(mix(u_fog_color, base.rgb * v_light, fog), base.a);
+#else
   vec3 light = v_light;
+#if WINDOWS
   // Opaque textures mark what glows at night (lit windows) in their alpha;
   // every window cell draws its own chance of being lit.
-  if (u_opaque > 0.5 && u_night > 0.5) {
-    float cell = fract(sin(dot(floor(v_uv.xy), vec2(12.9898, 78.233))) * 43758.5453);
-    float lit = smoothstep(0.1, 0.4, 1.0 - tex.a) * u_night * step(0.45, cell);
-    base = vec4(mix(base.rgb, vec3(1.0, 0.84, 0.55), lit), 1.0);
-    light = mix(light, vec3(1.1), lit);
+  float cell = fract(sin(dot(floor(v_uv.xy), vec2(12.9898, 78.233))) * 43758.5453);
+  float lit = smoothstep(0.1, 0.4, 1.0 - tex.a) * step(0.45, cell);
+  base = vec4(mix(base.rgb, vec3(1.0, 0.84, 0.55), lit), 1.0);
+  light = mix(light, vec3(1.1), lit);
+#endif
+#if LIGHTS > 0
+  vec3 n = normalize(v_normal);
+  for (int i = 0; i < LIGHTS; ++i) {
+    vec3 to_light = u_light_pos[i].xyz - v_world;
+    float d = length(to_light);
+    float att = clamp(1.0 - d / u_light_pos[i].w, 0.0, 1.0);
+    vec3 l = to_light / max(d, 1e-4);
+    float cos_outer = u_light_dir[i].w;
+    float spot = cos_outer < -0.5 ? 1.0
+        : smoothstep(cos_outer, mix(cos_outer, 1.0, 0.35), dot(-l, u_light_dir[i].xyz));
+    float diffuse = 0.35 + 0.65 * max(dot(n, l), 0.0);
+    light += u_light_color[i] * (att * att * spot * diffuse * v_lamps);
   }
-  if (v_lamps > 0.0) {
-    vec3 n = normalize(v_normal);
-    for (int i = 0; i < u_light_count; ++i) {
-      vec3 to_light = u_light_pos[i].xyz - v_world;
-      float d = length(to_light);
-      float att = clamp(1.0 - d / u_light_pos[i].w, 0.0, 1.0);
-      if (att <= 0.0) continue;
-      vec3 l = to_light / max(d, 1e-4);
-      float cos_outer = u_light_dir[i].w;
-      float spot = cos_outer < -0.5 ? 1.0
-          : smoothstep(cos_outer, mix(cos_outer, 1.0, 0.35), dot(-l, u_light_dir[i].xyz));
-      float diffuse = 0.35 + 0.65 * max(dot(n, l), 0.0);
-      light += u_light_color[i] * (att * att * spot * diffuse * v_lamps);
-    }
-  }
+#endif
   float dist = length(v_world - u_camera);
+#if WET
   vec3 sheen = vec3(0.0);
-  if (u_rain > 0.0 && v_lamps > 0.0 && v_normal.y > 0.8) {
+  if (v_lamps > 0.0 && v_normal.y > 0.8) {
     // A wet road: darker where the water soaks it, and a mirror of the grey
     // sky at low angles and of the lamps and headlights along it.
-    vec3 n = normalize(v_normal);
+    vec3 wn = normalize(v_normal);
     vec3 to_eye = (u_camera - v_world) / max(dist, 1e-4);
     float wet = u_rain * v_lamps;
     base.rgb *= 1.0 - 0.4 * wet;
-    float fresnel = pow(1.0 - max(dot(n, to_eye), 0.0), 4.0);
+    float fresnel = pow(1.0 - max(dot(wn, to_eye), 0.0), 4.0);
     sheen = u_fog_color * (fresnel * 0.45 * wet);
-    for (int i = 0; i < u_light_count; ++i) {
+#if LIGHTS > 0
+    for (int i = 0; i < LIGHTS; ++i) {
       vec3 to_light = u_light_pos[i].xyz - v_world;
       float d = length(to_light);
       float att = clamp(1.0 - d / (1.6 * u_light_pos[i].w), 0.0, 1.0);
       vec3 h = normalize(to_light / max(d, 1e-4) + to_eye);
-      sheen += u_light_color[i] * (att * pow(max(dot(n, h), 0.0), 60.0) * 0.8 * wet);
+      sheen += u_light_color[i] * (att * pow(max(dot(wn, h), 0.0), 60.0) * 0.8 * wet);
     }
+#endif
   }
-  if (abs(v_uv.z - u_sky_layer) < 0.5) {
-    // The dome: the sun and its glow by day; by night a dark sky with stars
-    // and a pale moon where the sun would be.
-    vec3 dir = normalize(v_world - u_camera);
-    float sun = max(dot(dir, u_sky_sun_dir), 0.0);
-    vec3 day = base.rgb + u_sky_sun_color * (smoothstep(0.9985, 0.9992, sun) * 1.5 +
-                                         pow(sun, 24.0) * 0.25);
-    vec3 cell = floor(dir * 160.0);
-    float star = step(0.9965, fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453));
-    vec3 night = base.rgb * 0.13 + vec3(0.85, 0.88, 1.0) * star * smoothstep(0.05, 0.3, dir.y) +
-                 vec3(0.75, 0.78, 0.85) * smoothstep(0.9990, 0.9994, sun);
-    // Rain clouds: a flat grey over the sun, the stars and the moon.
-    day = mix(day, vec3(dot(base.rgb, vec3(0.3, 0.5, 0.2))) * 0.72, u_rain);
-    night = mix(night, base.rgb * 0.1, u_rain);
-    base.rgb = mix(day, night, u_night);
-  }
-  float fog = 1.0;
-  if (u_fog.y > u_fog.x) {
-    if (abs(v_uv.z - u_sky_layer) < 0.5) {
-      // A sky dome: hazy towards its horizon, clear overhead, dark at night.
-      fog = smoothstep(0.0, 0.35, normalize(v_world - u_camera).y);
-    } else if (v_glow < 0.5) {
-      fog = clamp((u_fog.y - dist) / (u_fog.y - u_fog.x), 0.0, 1.0);
-    }
-  }
+#else
+  const vec3 sheen = vec3(0.0);
+#endif
+  float fog = clamp(1.0 - (dist - u_fog.x) * u_fog.y * v_fog_on, 0.0, 1.0);
   frag = vec4(mix(u_fog_color, base.rgb * light + sheen, fog), base.a);
+#endif
 }
 )";
 
@@ -247,35 +270,24 @@ void main() {
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
-  if (program_) glDeleteProgram(program_);
+  for (auto& [key, p] : programs_) glDeleteProgram(p.id);
   if (sky_program_) glDeleteProgram(sky_program_);
   if (rain_program_) glDeleteProgram(rain_program_);
   if (rain_vao_) glDeleteVertexArrays(1, &rain_vao_);
   if (textures_) glDeleteTextures(1, &textures_);
   if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
-  glDeleteVertexArrays(kShapeCount, vao_.data());
-  glDeleteBuffers(kShapeCount, vertex_buffer_.data());
-  glDeleteBuffers(kShapeCount, index_buffer_.data());
+  glDeleteVertexArrays(kMeshCount, vao_.data());
+  glDeleteBuffers(kMeshCount, vertex_buffer_.data());
+  glDeleteBuffers(kMeshCount, index_buffer_.data());
   if (sky_vao_) glDeleteVertexArrays(1, &sky_vao_);
 }
 
 bool SceneRenderer::init(std::string* error) {
-  program_ = make_program(kVertex, kFragment, error);
-  if (!program_) return false;
   sky_program_ = make_program(kSkyVertex, kSkyFragment, error);
   if (!sky_program_) return false;
   rain_program_ = make_program(kRainVertex, kRainFragment, error);
   if (!rain_program_) return false;
   auto loc = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  u_ = {loc(program_, "u_view_proj"),     loc(program_, "u_camera"),
-        loc(program_, "u_sun_dir"),       loc(program_, "u_sun_color"),
-        loc(program_, "u_ambient"),       loc(program_, "u_fog"),
-        loc(program_, "u_fog_color"),     loc(program_, "u_light_count"),
-        loc(program_, "u_light_pos"),     loc(program_, "u_light_dir"),
-        loc(program_, "u_light_color"),   loc(program_, "u_textures"),
-        loc(program_, "u_night"),         loc(program_, "u_opaque"),
-        loc(program_, "u_sky_layer"),     loc(program_, "u_sky_sun_dir"),
-        loc(program_, "u_sky_sun_color"), loc(program_, "u_rain")};
   rain_u_ = {loc(rain_program_, "u_view_proj"), loc(rain_program_, "u_camera"),
              loc(rain_program_, "u_box"),       loc(rain_program_, "u_fall"),
              loc(rain_program_, "u_fall_dir"),  loc(rain_program_, "u_color")};
@@ -291,25 +303,31 @@ bool SceneRenderer::init(std::string* error) {
   const int layers = static_cast<int>(texture_table().size());
   glGenTextures(1, &textures_);
   glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
-  glTexStorage3D(GL_TEXTURE_2D_ARRAY, 8, GL_RGBA8, kTextureSize, kTextureSize, layers);
+  // The smaller levels are made here rather than by the driver, which the
+  // software renderer does slowly enough to hold up the first frame.
+  int levels = 1;
+  while ((kTextureSize >> (levels - 1)) > 1) ++levels;
+  glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, kTextureSize, kTextureSize, layers);
   for (int l = 0; l < layers; ++l) {
-    const auto px = texture_pixels(l);
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, l, kTextureSize, kTextureSize, 1, GL_RGBA,
-                    GL_UNSIGNED_BYTE, px.data());
+    std::vector<std::uint8_t> px = texture_pixels(l);
+    for (int level = 0, size = kTextureSize; level < levels; ++level, size /= 2) {
+      if (level > 0) px = next_mip_level(px, size * 2);
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, l, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      px.data());
+    }
   }
-  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
   // Meshes, one VAO per shape; instance attributes are pointed per batch.
-  glGenVertexArrays(kShapeCount, vao_.data());
-  glGenBuffers(kShapeCount, vertex_buffer_.data());
-  glGenBuffers(kShapeCount, index_buffer_.data());
+  glGenVertexArrays(kMeshCount, vao_.data());
+  glGenBuffers(kMeshCount, vertex_buffer_.data());
+  glGenBuffers(kMeshCount, index_buffer_.data());
   glGenBuffers(1, &instance_buffer_);
-  for (int s = 0; s < kShapeCount; ++s) {
-    const MeshData mesh = make_mesh(static_cast<engine::MeshShape>(s));
+  for (int s = 0; s < kMeshCount; ++s) {
+    const MeshData mesh = make_mesh(s);
     glBindVertexArray(vao_[s]);
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_[s]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
@@ -381,6 +399,10 @@ bool SceneRenderer::init(std::string* error) {
   glBindVertexArray(0);
   glDeleteBuffers(1, &rain_buffer);
 
+  // The plain daylight program, which the first frame needs: a driver that
+  // cannot build it says so here.
+  if (!make_variant(0, false, 0, false, error)) return false;
+
   const std::string e = gl_error_text();
   if (!e.empty()) {
     if (error) *error = "renderer set-up: " + e;
@@ -389,10 +411,70 @@ bool SceneRenderer::init(std::string* error) {
   return true;
 }
 
+namespace {
+int variant_key(int lights, bool windows, int sky, bool wet) {
+  return lights | (windows ? 8 : 0) | (sky << 4) | (wet ? 64 : 0);
+}
+}  // namespace
+
+SceneRenderer::Program* SceneRenderer::make_variant(int lights, bool windows, int sky, bool wet,
+                                                    std::string* error) {
+  const int key = variant_key(lights, windows, sky, wet);
+  if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
+  const std::string source = "#version 300 es\n#define LIGHTS " + std::to_string(lights) +
+                             "\n#define WINDOWS " + (windows ? "1" : "0") + "\n#define SKY " +
+                             std::to_string(sky) + "\n#define WET " + (wet ? "1" : "0") + "\n" +
+                             kFragment;
+  Program p;
+  p.id = make_program(kVertex, source.c_str(), error);
+  if (!p.id) return nullptr;
+  auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+  p.u = {loc("u_view_proj"),     loc("u_camera"),      loc("u_sun_dir"),   loc("u_sun_color"),
+         loc("u_ambient"),       loc("u_fog"),         loc("u_fog_color"), loc("u_light_pos"),
+         loc("u_light_dir"),     loc("u_light_color"), loc("u_textures"),  loc("u_sky_sun_dir"),
+         loc("u_sky_sun_color"), loc("u_sky_fog"),     loc("u_rain")};
+  return &programs_.emplace(key, p).first->second;
+}
+
+bool SceneRenderer::use(int lights, bool windows, int sky, bool wet) {
+  std::string why;
+  const Program* p = make_variant(lights, windows, sky, wet, &why);
+  if (!p) {
+    if (!reported_compile_error_)
+      std::fprintf(stderr, "frontend: a scene shader does not compile: %s\n", why.c_str());
+    reported_compile_error_ = true;
+    return false;
+  }
+  const Frame& f = frame_;
+  const Uniforms& u = p->u;
+  glUseProgram(p->id);
+  glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
+  glUniform3fv(u.camera, 1, glm::value_ptr(f.camera));
+  glUniform3fv(u.sun_dir, 1, glm::value_ptr(f.sun_dir));
+  glUniform3fv(u.sun_color, 1, glm::value_ptr(f.sun_color));
+  glUniform3fv(u.ambient, 1, glm::value_ptr(f.ambient));
+  glUniform2fv(u.fog, 1, glm::value_ptr(f.fog));
+  glUniform3fv(u.fog_color, 1, glm::value_ptr(f.fog_color));
+  glUniform1i(u.textures, 0);
+  if (lights > 0) {
+    glUniform4fv(u.light_pos, lights, glm::value_ptr(f.light_pos[0]));
+    glUniform4fv(u.light_dir, lights, glm::value_ptr(f.light_dir[0]));
+    glUniform3fv(u.light_color, lights, glm::value_ptr(f.light_color[0]));
+  }
+  if (wet) glUniform1f(u.rain, f.rain);
+  if (sky > 0) {
+    glUniform3fv(u.sky_sun_dir, 1, glm::value_ptr(f.sun_dir));
+    glUniform3fv(u.sky_sun_color, 1, glm::value_ptr(f.sky_sun_color));
+    glUniform1f(u.sky_fog, f.sky_fog);
+  }
+  return true;
+}
+
 void SceneRenderer::upload(const DrawList& list) {
   std::size_t total = 0;
-  for (int s = 0; s < kShapeCount; ++s)
-    total += list.opaque[s].size() + list.inside[s].size() + list.transparent[s].size();
+  for (int s = 0; s < kMeshCount; ++s)
+    total += list.opaque_lit[s].size() + list.opaque[s].size() + list.inside[s].size() +
+             list.sky[s].size() + list.transparent[s].size();
   const auto bytes = static_cast<GLsizeiptr>(total * sizeof(Instance));
   glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
   if (bytes > instance_capacity_) {
@@ -401,7 +483,8 @@ void SceneRenderer::upload(const DrawList& list) {
   // Orphan the old storage so the driver need not wait for last frame.
   glBufferData(GL_ARRAY_BUFFER, instance_capacity_, nullptr, GL_STREAM_DRAW);
   GLintptr offset = 0;
-  for (const auto* group : {&list.opaque, &list.inside, &list.transparent})
+  for (const auto* group :
+       {&list.opaque_lit, &list.opaque, &list.inside, &list.sky, &list.transparent})
     for (const auto& batch : *group) {
       if (batch.empty()) continue;
       const auto n = static_cast<GLsizeiptr>(batch.size() * sizeof(Instance));
@@ -410,20 +493,22 @@ void SceneRenderer::upload(const DrawList& list) {
     }
 }
 
-void SceneRenderer::draw_batches(const std::array<std::vector<Instance>, kShapeCount>& batches,
-                                 GLintptr& offset) {
-  for (int s = 0; s < kShapeCount; ++s) {
+void SceneRenderer::draw_batches(const std::array<std::vector<Instance>, kMeshCount>& batches,
+                                 GLintptr& offset, bool draw) {
+  for (int s = 0; s < kMeshCount; ++s) {
     const auto& batch = batches[s];
     if (batch.empty()) continue;
-    glBindVertexArray(vao_[s]);
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-    for (GLuint a = 0; a < 6; ++a)
-      glVertexAttribPointer(
-          3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-          reinterpret_cast<void*>(offset + static_cast<GLintptr>(a * sizeof(glm::vec4))));
-    glDrawElementsInstanced(GL_TRIANGLES, index_count_[s], GL_UNSIGNED_SHORT, nullptr,
-                            static_cast<GLsizei>(batch.size()));
-    ++draw_calls_;
+    if (draw) {
+      glBindVertexArray(vao_[s]);
+      glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+      for (GLuint a = 0; a < 6; ++a)
+        glVertexAttribPointer(
+            3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            reinterpret_cast<void*>(offset + static_cast<GLintptr>(a * sizeof(glm::vec4))));
+      glDrawElementsInstanced(GL_TRIANGLES, index_count_[s], GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(batch.size()));
+      ++draw_calls_;
+    }
     offset += static_cast<GLintptr>(batch.size() * sizeof(Instance));
   }
 }
@@ -440,8 +525,6 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   // Under rain clouds the sun is a dull glow, the light flat and the haze
   // grey and near.
   const float sun_strength = (look.night ? 0.12f : 1.0f) * (1.0f - 0.55f * rain);
-  const glm::vec3 sun_color = look.sun_color * sun_strength;
-  glm::vec3 ambient = look.ambient * (look.night ? 0.45f : 1.0f) * (1.0f + 0.1f * rain);
   // The scene's fog colour is its daylight haze; at night it darkens too.
   glm::vec3 fog_color = glm::vec3(look.fog_color);
   fog_color = glm::mix(fog_color,
@@ -457,45 +540,29 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  const glm::mat4 view_proj = list.view.projection * list.view.view;
+  Frame& f = frame_;
+  f.view_proj = list.view.projection * list.view.view;
+  f.camera = list.view.position;
+  f.sun_dir = sun_dir;
+  f.sun_color = look.sun_color * sun_strength;
+  f.ambient = look.ambient * (look.night ? 0.45f : 1.0f) * (1.0f + 0.1f * rain);
+  f.fog_color = fog_color;
+  const bool fog = look.fog && fog_end > fog_start;
+  f.fog = fog ? glm::vec2(fog_start, 1.0f / (fog_end - fog_start)) : glm::vec2(0.0f);
+  f.sky_fog = fog ? 1.0f : 0.0f;
+  f.rain = rain;
+  f.sky_sun_color = look.sun_color;
+  f.lights = std::min<int>(static_cast<int>(list.lights.size()), DrawList::kMaxLights);
+  for (int i = 0; i < f.lights; ++i) {
+    const PointLight& l = list.lights[static_cast<std::size_t>(i)];
+    f.light_pos[static_cast<std::size_t>(i)] = glm::vec4(l.position, l.range);
+    f.light_dir[static_cast<std::size_t>(i)] = glm::vec4(l.direction, l.cos_outer);
+    f.light_color[static_cast<std::size_t>(i)] = l.color;
+  }
   upload(list);
 
-  glUseProgram(program_);
-  glUniformMatrix4fv(u_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-  glUniform3fv(u_.camera, 1, glm::value_ptr(list.view.position));
-  glUniform3fv(u_.sun_dir, 1, glm::value_ptr(sun_dir));
-  glUniform3fv(u_.sun_color, 1, glm::value_ptr(sun_color));
-  glUniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
-  if (look.fog)
-    glUniform2f(u_.fog, fog_start, fog_end);
-  else
-    glUniform2f(u_.fog, 0.0f, 0.0f);
-  glUniform3fv(u_.fog_color, 1, glm::value_ptr(fog_color));
-  const int lights = std::min<int>(static_cast<int>(list.lights.size()), DrawList::kMaxLights);
-  glm::vec4 pos[DrawList::kMaxLights], dir[DrawList::kMaxLights];
-  glm::vec3 color[DrawList::kMaxLights];
-  for (int i = 0; i < lights; ++i) {
-    const PointLight& l = list.lights[static_cast<std::size_t>(i)];
-    pos[i] = glm::vec4(l.position, l.range);
-    dir[i] = glm::vec4(l.direction, l.cos_outer);
-    color[i] = l.color;
-  }
-  glUniform1f(u_.night, look.night ? 1.0f : 0.0f);
-  glUniform1f(u_.rain, rain);
-  glUniform1f(u_.opaque, 1.0f);
-  glUniform1f(u_.sky_layer, static_cast<float>(texture_layer("sky")));
-  glUniform3fv(u_.sky_sun_dir, 1, glm::value_ptr(sun_dir));
-  glUniform3fv(u_.sky_sun_color, 1, glm::value_ptr(look.sun_color));
-  glUniform1i(u_.light_count, lights);
-  if (lights > 0) {
-    glUniform4fv(u_.light_pos, lights, glm::value_ptr(pos[0]));
-    glUniform4fv(u_.light_dir, lights, glm::value_ptr(dir[0]));
-    glUniform3fv(u_.light_color, lights, glm::value_ptr(color[0]));
-  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
-  glUniform1i(u_.textures, 0);
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
@@ -503,9 +570,28 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
   glFrontFace(GL_CW);  // the view mirrors x (see look_at)
   glDisable(GL_BLEND);
   GLintptr offset = 0;
-  draw_batches(list.opaque, offset);
+  // Each group with its own program; an empty one costs nothing (nor a
+  // shader compiled for it).
+  // A dry frame never pays for the wet look.
+  const bool wet = rain > 0.0f;
+  auto pass = [&](const std::array<std::vector<Instance>, kMeshCount>& group, int lights,
+                  bool windows, int dome) {
+    for (const auto& b : group)
+      if (!b.empty()) {
+        draw_batches(group, offset, use(lights, windows, dome, wet));
+        return;
+      }
+  };
+  // Opaque surfaces light their windows at night; see-through ones never.
+  // Only what a lamp reaches pays for the lamps.
+  pass(list.opaque_lit, f.lights, look.night, 0);
+  pass(list.opaque, 0, look.night, 0);
   glCullFace(GL_FRONT);
-  draw_batches(list.inside, offset);
+  pass(list.inside, f.lights, look.night, 0);
+  // The dome, from inside or out: one side of it is all the camera sees.
+  glDisable(GL_CULL_FACE);
+  pass(list.sky, 0, false, look.night ? 2 : 1);
+  glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
 
   if (skybox) {
@@ -521,7 +607,7 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
     const glm::vec3 ground = look.fog ? fog_color : horizon * 0.8f;
     glUseProgram(sky_program_);
     glUniformMatrix4fv(sky_u_.inverse_view_proj, 1, GL_FALSE,
-                       glm::value_ptr(glm::inverse(view_proj)));
+                       glm::value_ptr(glm::inverse(f.view_proj)));
     glUniform3fv(sky_u_.camera, 1, glm::value_ptr(list.view.position));
     glUniform3fv(sky_u_.zenith, 1, glm::value_ptr(zenith));
     glUniform3fv(sky_u_.horizon, 1, glm::value_ptr(horizon));
@@ -534,15 +620,13 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++draw_calls_;
     glDepthMask(GL_TRUE);
-    glUseProgram(program_);
   }
 
   // See-through surfaces last, far to near, without writing depth.
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  glUniform1f(u_.opaque, 0.0f);
-  draw_batches(list.transparent, offset);
+  pass(list.transparent, f.lights, false, 0);
   if (rain > 0.0f && list.view.from_scene) {
     // Behind what stands nearer (depth tested, not written), lighter by day
     // than by night, more of them the harder it rains.
@@ -550,7 +634,7 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
     const glm::vec4 tint =
         look.night ? glm::vec4(0.55f, 0.6f, 0.7f, 0.35f) : glm::vec4(0.82f, 0.85f, 0.9f, 0.45f);
     glUseProgram(rain_program_);
-    glUniformMatrix4fv(rain_u_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniformMatrix4fv(rain_u_.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
     glUniform3fv(rain_u_.camera, 1, glm::value_ptr(list.view.position));
     // The fall wrapped in double precision, so the rain never jumps however
     // long the game runs.
@@ -564,7 +648,6 @@ void SceneRenderer::draw(const DrawList& list, const engine::RenderSettings& loo
     glBindVertexArray(rain_vao_);
     glDrawArrays(GL_TRIANGLES, 0, streaks * 6);
     ++draw_calls_;
-    glUseProgram(program_);
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

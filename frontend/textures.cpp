@@ -264,4 +264,27 @@ std::vector<std::uint8_t> texture_pixels(int layer) {
   return px;
 }
 
+std::vector<std::uint8_t> next_mip_level(const std::vector<std::uint8_t>& rgba, int size) {
+  const int half = size / 2;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(half) * static_cast<std::size_t>(half) *
+                                4);
+  auto at = [&](int x, int y, int c) {
+    return static_cast<int>(rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                                  static_cast<std::size_t>(x)) *
+                                     4 +
+                                 static_cast<std::size_t>(c)]);
+  };
+  for (int y = 0; y < half; ++y)
+    for (int x = 0; x < half; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                        at(2 * x + 1, 2 * y + 1, c);
+        out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(half) +
+             static_cast<std::size_t>(x)) *
+                4 +
+            static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+  return out;
+}
+
 }  // namespace frontend

@@ -41,5 +41,8 @@ const std::vector<TextureInfo>& texture_table();
 int texture_layer(std::string_view name);
 // RGBA pixels of a layer, kTextureSize squared, rows from v = 0 upwards.
 std::vector<std::uint8_t> texture_pixels(int layer);
+// The next smaller mipmap level of square RGBA pixels `size` wide (a power
+// of two above 1): each pixel the rounded mean of the four under it.
+std::vector<std::uint8_t> next_mip_level(const std::vector<std::uint8_t>& rgba, int size);
 
 }  // namespace frontend

@@ -109,6 +109,8 @@ class Window {
   bool dialog_open() const;
   void track_bus(double dt);
   bool paused() const { return rt_.time_scale() < 0.5; }
+  // The player drives: their vehicle is in the scene, nothing is over it.
+  bool playing() const;
   const engine::Scene* scene() const { return rt_.scene(); }
 
   WindowOptions opt_;
@@ -486,6 +488,12 @@ bool Window::dialog_open() const {
   return false;
 }
 
+bool Window::playing() const {
+  const engine::GameObject* b = bus_.get();
+  const bool has_vehicle = vehicle_ || (b && b->active_in_hierarchy());
+  return has_vehicle && !paused() && !dialog_open() && !adservices::showing();
+}
+
 void Window::before_tick() {
   // Device input into the engine's input, for every tick: what the script
   // does now, what the automated driver decides, the drive axes.
@@ -533,7 +541,11 @@ void Window::render(bool take_screenshot) {
     // The player's picture quality: how far the view reaches, the
     // shadows, and how many pixels the scene is drawn with.
     const engine::RenderQuality& quality = rt_.render_quality();
+    const glm::ivec2 scene_size = gpu_->scaled.begin(glm::ivec2(size), quality.resolution_scale);
     View view = choose_view(*s, size.x / size.y);
+    // The pixels the scene is drawn with decide how small a mesh may be and
+    // still be drawn in full.
+    view.viewport_height = static_cast<float>(scene_size.y);
     engine::RenderSettings look = s->render_settings();
     limit_draw_distance(view, look, quality.draw_distance);
     build_draw_list(*s, animation_, view, draw_list_);
@@ -541,7 +553,6 @@ void Window::render(bool take_screenshot) {
     for (const std::string& t : draw_list_.unknown_textures)
       if (reported_.insert("texture:" + t).second)
         std::fprintf(stderr, "frontend: unknown texture \"%s\" drawn plain\n", t.c_str());
-    const glm::ivec2 scene_size = gpu_->scaled.begin(glm::ivec2(size), quality.resolution_scale);
     gpu_->scene.draw(draw_list_, look, Viewport{0, 0, scene_size.x, scene_size.y}, true,
                      rt_.time());
     gpu_->scaled.end();
@@ -671,7 +682,7 @@ int Window::run() {
     ++frame_;
     const bool last_frame = frame_limit > 0 && frame_ >= frame_limit;
     render(last_frame && !opt_.screenshot.empty());
-    stats_.frame_drawn(frame_);
+    stats_.frame_drawn(frame_, playing());
     if (last_frame) break;
     pace();
   }

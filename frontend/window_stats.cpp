@@ -3,11 +3,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 
 namespace frontend {
@@ -40,31 +43,49 @@ long peak_rss_kb() {
 
 }  // namespace
 
+double FrameTimes::fps() const {
+  const double total = std::accumulate(ms_.begin(), ms_.end(), 0.0);
+  return total > 0.0 ? 1000.0 * static_cast<double>(ms_.size()) / total : 0.0;
+}
+
+double FrameTimes::percentile(double p) const {
+  if (ms_.empty()) return 0.0;
+  std::vector<double> sorted = ms_;
+  const auto n = sorted.size();
+  const auto rank = static_cast<std::size_t>(
+      std::clamp(std::ceil(p / 100.0 * static_cast<double>(n)), 1.0, static_cast<double>(n)));
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(rank - 1),
+                   sorted.end());
+  return sorted[rank - 1];
+}
+
 void WindowStats::opened() {
   const auto now = Clock::now();
   open_ms_ = std::chrono::duration<double, std::milli>(now - entered_).count();
-  measure_from_ = now;
+  last_frame_ = now;
 }
 
-void WindowStats::frame_drawn(int frame) {
+void WindowStats::frame_drawn(int frame, bool playing) {
+  const auto now = Clock::now();
   if (frame == 1) {
     first_frame_ms_ = process_age_ms();
-    since_open_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - entered_).count();
+    since_open_ms_ = std::chrono::duration<double, std::milli>(now - entered_).count();
   }
-  if (frame == 30) measure_from_ = Clock::now();
-  if (frame > 30) ++measured_frames_;
+  playing_run_ = playing ? playing_run_ + 1 : 0;
+  if (playing_run_ > kWarmUpFrames)
+    play_.add(std::chrono::duration<double, std::milli>(now - last_frame_).count());
+  last_frame_ = now;
 }
 
 void WindowStats::print(const Run& r) const {
-  const double secs = std::chrono::duration<double>(Clock::now() - measure_from_).count();
   std::printf(
-      "frontend: %d frames drawn (%s), %.1f fps after warm-up; %d game ticks (%.1f s of game "
-      "logic at 60 Hz); first frame %.0f ms after process start (%.0f ms after the window code "
-      "began, %.0f ms of it opening); %d meshes drawn in %d draw calls last frame; peak memory "
-      "%.1f MB\n",
-      r.frames, r.pacing.c_str(), measured_frames_ > 0 && secs > 0 ? measured_frames_ / secs : 0.0,
-      r.ticks, r.ticks * r.tick_seconds, first_frame_ms_, since_open_ms_, open_ms_, r.meshes,
-      r.draw_calls, static_cast<double>(peak_rss_kb()) / 1024.0);
+      "frontend: %d frames drawn (%s), %d of them measured while playing: %.1f fps, frame time "
+      "median %.2f ms, 99th percentile %.2f ms; %d game ticks (%.1f s of game logic at 60 Hz); "
+      "first frame %.0f ms after process start (%.0f ms after the window code began, %.0f ms of "
+      "it opening); %d meshes drawn in %d draw calls last frame; peak memory %.1f MB\n",
+      r.frames, r.pacing.c_str(), play_.count(), play_.fps(), play_.median(),
+      play_.percentile(99.0), r.ticks, r.ticks * r.tick_seconds, first_frame_ms_, since_open_ms_,
+      open_ms_, r.meshes, r.draw_calls, static_cast<double>(peak_rss_kb()) / 1024.0);
   std::fflush(stdout);
 }
 

@@ -17,10 +17,20 @@ namespace {
 using engine::MeshShape;
 
 TEST(Meshes, EveryShapeIsClosedOutwardFacingAndInsideTheUnitBox) {
+  // Each shape at full detail, then the coarse round ones.
+  std::vector<std::pair<int, MeshShape>> meshes;
   for (int s = 0; s < frontend::kShapeCount; ++s) {
-    SCOPED_TRACE(s);
     const auto shape = static_cast<MeshShape>(s);
-    const frontend::MeshData m = frontend::make_mesh(shape);
+    meshes.emplace_back(s, shape);
+    if (frontend::coarse_mesh(shape) != s) meshes.emplace_back(frontend::coarse_mesh(shape), shape);
+  }
+  ASSERT_EQ(static_cast<int>(meshes.size()), frontend::kMeshCount);
+  for (const auto& [index, shape] : meshes) {
+    SCOPED_TRACE(index);
+    const frontend::MeshData m = frontend::make_mesh(index);
+    if (index >= frontend::kShapeCount) {
+      EXPECT_LT(m.vertices.size(), frontend::make_mesh(shape).vertices.size()) << "fewer facets";
+    }
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
     glm::vec3 lo(1e9f), hi(-1e9f), inside(0.0f);
@@ -69,6 +79,34 @@ TEST(Textures, NamesAliasesAndUnknownNames) {
   }
   EXPECT_GT(dark, light);
   EXPECT_GT(light, 0);
+}
+
+TEST(Textures, EachMipLevelIsTheRoundedMeanOfTheFourPixelsUnderIt) {
+  // 4x4 pixels: a checker of black and white in red, a ramp in green, blue
+  // all one value, alpha clear on the left half.
+  std::vector<std::uint8_t> px(4 * 4 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      std::uint8_t* p = &px[static_cast<std::size_t>((y * 4 + x) * 4)];
+      p[0] = (x + y) % 2 ? 255 : 0;
+      p[1] = static_cast<std::uint8_t>(x * 10 + y);
+      p[2] = 77;
+      p[3] = x < 2 ? 0 : 255;
+    }
+  const auto half = frontend::next_mip_level(px, 4);
+  ASSERT_EQ(half.size(), 2u * 2u * 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint8_t* p = &half[static_cast<std::size_t>(i * 4)];
+    const int x = i % 2, y = i / 2;
+    EXPECT_EQ(p[0], 128);                 // (0 + 255 + 255 + 0 + 2) / 4
+    EXPECT_EQ(p[1], 20 * x + 2 * y + 6);  // (4 (20x + 2y) + 0 + 10 + 1 + 11 + 2) / 4
+    EXPECT_EQ(p[2], 77);
+    EXPECT_EQ(p[3], x == 0 ? 0 : 255);
+  }
+  const auto one = frontend::next_mip_level(half, 2);
+  ASSERT_EQ(one.size(), 4u);
+  EXPECT_EQ(one[3], 128);  // (0 + 255 + 0 + 255 + 2) / 4
 }
 
 class SceneFixture : public ::testing::Test {
@@ -230,6 +268,98 @@ TEST_F(SceneFixture, ADomeAroundTheCameraIsDrawnFromInside) {
   frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
   EXPECT_TRUE(list_.inside[s].empty());
   EXPECT_EQ(list_.opaque[s].size(), 2u);
+}
+
+TEST_F(SceneFixture, WhatWearsTheSkyIsShadedAsTheSkyFromInsideOrOut) {
+  auto& dome = *box("SkyDome", {0, 0, 0}, glm::vec3(900.0f)).get_component<engine::MeshRenderer>();
+  dome.shape = MeshShape::Sphere;
+  dome.material.texture = "sky";
+  box("Ball", {0, 0, 20}, glm::vec3(2.0f)).get_component<engine::MeshRenderer>()->shape =
+      MeshShape::Sphere;
+  const auto s = static_cast<std::size_t>(MeshShape::Sphere);
+  for (const glm::vec3 at : {glm::vec3(0.0f), glm::vec3(0, 0, 500)}) {
+    SCOPED_TRACE(at.z);
+    scene_->find("SkyDome")->set_local_position(at);
+    frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+    EXPECT_EQ(list_.sky[s].size(), 1u);
+    EXPECT_TRUE(list_.inside[s].empty());
+    EXPECT_EQ(list_.opaque[s].size(), 1u) << "the ball";
+  }
+  // A see-through sky stays with the see-through surfaces, far to near.
+  dome.material.color.a = 0.5f;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_TRUE(list_.sky[s].empty());
+  EXPECT_EQ(list_.transparent[s].size(), 1u);
+}
+
+TEST_F(SceneFixture, RoundShapesSmallOnScreenGetFewerFacetsAndSpecksAreDropped) {
+  struct Case {
+    const char* what;
+    float z;
+    bool glows;
+    int mesh;  // -1: not drawn
+  };
+  const int ball = static_cast<int>(MeshShape::Sphere);
+  const int coarse = frontend::coarse_mesh(MeshShape::Sphere);
+  // A ball of 0.2 m in a 720-pixel view of 60 degrees: its bounds' radius
+  // is about 108 pixels a metre away.
+  const Case cases[] = {
+      {"near: full detail", 5.0f, false, ball},
+      {"a few pixels: coarse", 20.0f, false, coarse},
+      {"under a pixel: dropped", 180.0f, false, -1},
+      {"under a pixel but shining: kept", 180.0f, true, coarse},
+  };
+  frontend::View view = view_along_z();
+  view.viewport_height = 720.0f;
+  engine::GameObject& o = box("Ball", {0, 0, 0}, glm::vec3(0.2f));
+  auto& m = *o.get_component<engine::MeshRenderer>();
+  m.shape = MeshShape::Sphere;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.set_local_position({0, 0, c.z});
+    m.material.emissive = c.glows ? 1.0f : 0.0f;
+    frontend::build_draw_list(*scene_, animation_, view, list_);
+    for (int i = 0; i < frontend::kMeshCount; ++i)
+      EXPECT_EQ(list_.opaque[static_cast<std::size_t>(i)].size(), i == c.mesh ? 1u : 0u) << i;
+    EXPECT_EQ(list_.stats.culled, c.mesh < 0 ? 1 : 0);
+  }
+  // Without the picture's size everything is drawn in full.
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_EQ(list_.opaque[static_cast<std::size_t>(ball)].size(), 1u);
+}
+
+TEST_F(SceneFixture, OnlyMeshesALampReachesAreShadedForTheLamps) {
+  scene_->render_settings().night = true;
+  {
+    auto guard = scene_->building();
+    engine::GameObject& lamp = scene_->create("Lamp");
+    lamp.set_local_position({0, 3, 20});
+    lamp.add_component<engine::Light>().range = 5.0f;
+  }
+  box("under the lamp", {0, 0, 22});
+  box("within reach", {0, 0, 25.5f}, glm::vec3(2.0f));  // 6.3 m off, bounds 1.7 m
+  box("out of reach", {0, 0, 40});
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  ASSERT_EQ(list_.lights.size(), 1u);
+  EXPECT_EQ(list_.opaque_lit[0].size(), 2u);
+  ASSERT_EQ(list_.opaque[0].size(), 1u);
+  EXPECT_FLOAT_EQ(list_.opaque[0][0].row2.w, 40.0f);
+  // By day the lamp is out: nothing is shaded for it.
+  scene_->render_settings().night = false;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_TRUE(list_.opaque_lit[0].empty());
+  EXPECT_EQ(list_.opaque[0].size(), 3u);
+  // Under rain a lamp's shine on the wet ground reaches further than its
+  // light: what lies in that wider ring is shaded for the lamp too.
+  scene_->render_settings().night = true;
+  box("shone on when wet", {0, 0, 28});  // 8.5 m off, bounds 0.9 m
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_EQ(list_.opaque_lit[0].size(), 2u) << "dry";
+  scene_->render_settings().rain = 0.5f;
+  frontend::build_draw_list(*scene_, animation_, view_along_z(), list_);
+  EXPECT_EQ(list_.opaque_lit[0].size(), 3u) << "wet";
+  ASSERT_EQ(list_.opaque[0].size(), 1u);
+  EXPECT_FLOAT_EQ(list_.opaque[0][0].row2.w, 40.0f);
 }
 
 TEST_F(SceneFixture, OpaqueMeshesAreDrawnNearToFar) {

@@ -22,6 +22,7 @@
 #include "frontend/textures.hpp"
 #include "frontend/ui_batch.hpp"
 #include "frontend/window.hpp"
+#include "frontend/window_stats.hpp"
 #include "packages/vehicle/wipers.hpp"
 
 namespace {
@@ -474,6 +475,57 @@ TEST(Sprites, EveryShapeGetsItsOwnCellWithSomethingDrawnAndAliasesResolve) {
     EXPECT_TRUE(sheet.find(name)) << name;
   EXPECT_EQ(sheet.find("HeadLights"), sheet.find("headlight"));
   EXPECT_FALSE(sheet.find("no such sprite"));
+}
+
+TEST(WindowStats, FrameTimesMedianPercentileAndRate) {
+  struct Case {
+    const char* what;
+    std::vector<double> ms;
+    double median, p99, fps;
+  };
+  std::vector<double> hundred;
+  for (int i = 1; i <= 100; ++i) hundred.push_back(i);
+  std::vector<double> one_stall(99, 5.0);
+  one_stall.push_back(80.0);
+  std::vector<double> two_stalls(98, 5.0);
+  two_stalls.push_back(80.0);
+  two_stalls.push_back(90.0);
+  // clang-format off
+  const Case cases[] = {
+      {"none",                         {},            0.0,  0.0,  0.0},
+      {"one frame",                    {4.0},         4.0,  4.0,  250.0},
+      {"unsorted, odd count",          {9, 1, 5},     5.0,  9.0,  200.0},
+      {"1 to 100 ms",                  hundred,       50.0, 99.0, 1000.0 / 50.5},
+      {"one stall in a hundred hides", one_stall,     5.0,  5.0,  100000.0 / 575.0},
+      {"two stalls in a hundred show", two_stalls,    5.0,  80.0, 100000.0 / 660.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frontend::FrameTimes t;
+    for (double ms : c.ms) t.add(ms);
+    EXPECT_EQ(t.count(), static_cast<int>(c.ms.size()));
+    EXPECT_DOUBLE_EQ(t.median(), c.median);
+    EXPECT_DOUBLE_EQ(t.percentile(99.0), c.p99);
+    EXPECT_NEAR(t.fps(), c.fps, 1e-9);
+  }
+}
+
+TEST(WindowStats, OnlyFramesOfPlayAfterTheirWarmUpAreMeasured) {
+  frontend::WindowStats stats;
+  stats.opened();
+  int frame = 0;
+  auto draw = [&](int n, bool playing) {
+    for (int i = 0; i < n; ++i) stats.frame_drawn(++frame, playing);
+  };
+  const int warm = frontend::WindowStats::kWarmUpFrames;
+  draw(200, false);       // the menu
+  draw(warm + 50, true);  // driving
+  draw(1, false);         // a dialog over the street
+  draw(warm - 1, true);   // back to driving: still warming up
+  EXPECT_EQ(stats.play_frames().count(), 50);
+  draw(11, true);
+  EXPECT_EQ(stats.play_frames().count(), 60);
 }
 
 }  // namespace

@@ -181,6 +181,39 @@ TEST_F(RenderTest, NightIsDarkExceptWhereTheHeadlightsShine) {
   EXPECT_GT(ahead, aside + 15.0f);
 }
 
+// Rain soaks what faces up: the road darkens against the walls beside it,
+// which only lose the sun the clouds take from both.
+TEST_F(RenderTest, RainDarkensTheRoadMoreThanTheWalls) {
+  const Shot dry = render("street_dry", [](engine::Scene& sc) { fixture::street(sc, false); });
+  SKIP_WITHOUT_DISPLAY();
+  const Shot wet = render("street_rain", [](engine::Scene& sc) {
+    fixture::street(sc, false);
+    sc.render_settings().rain = 1.0f;
+  });
+  auto road = [](const Shot& s) { return s.brightness(0.47f, 0.93f, 0.53f, 1.0f); };
+  auto wall = [](const Shot& s) { return s.brightness(0.02f, 0.35f, 0.1f, 0.5f); };
+  ASSERT_GT(road(dry), 0.0f);
+  ASSERT_GT(wall(dry), 0.0f);
+  const float road_kept = road(wet) / road(dry), wall_kept = wall(wet) / wall(dry);
+  EXPECT_LT(road_kept, 0.8f * wall_kept) << "road " << road_kept << ", walls " << wall_kept;
+  // The lowest picture quality (half the pixels, a short reach) keeps the
+  // wet road, stretched over the whole window.
+  const Shot low = render(
+      "street_rain_low",
+      [](engine::Scene& sc) {
+        fixture::street(sc, false);
+        sc.render_settings().rain = 1.0f;
+      },
+      3,
+      [](engine::Runtime& rt, int) {
+        rt.render_quality().resolution_scale = 0.5f;
+        rt.render_quality().draw_distance = 80.0f;
+        rt.render_quality().shadows = false;
+      });
+  EXPECT_NEAR(road(low), road(wet), 12.0f);
+  EXPECT_NEAR(wall(low), wall(wet), 12.0f);
+}
+
 TEST_F(RenderTest, LampsAndTailLightsGlowOnlyAtNight) {
   // Two boxes of the same warm colour side by side: the left one a lamp
   // that glows at night, the right one plain paint.
