@@ -188,16 +188,33 @@ glm::vec4 blob(float u, float v, int, int) {
   return glm::vec4(1.0f, 1.0f, 1.0f, a * a);
 }
 
-// A destination display: rows of lit dots in word-like runs on black.
-glm::vec4 sign(float u, float v, int x, int y) {
-  const int cell_x = x / 3, cell_y = y / 3;
-  const bool dot = x % 3 != 2 && y % 3 != 2;
-  const bool in_text = v > 0.22f && v < 0.78f && u > 0.05f && u < 0.95f;
-  // Letters five dots wide with a gap; some dots of each letter are lit.
-  const int letter = cell_x / 6;
-  const bool gap = cell_x % 6 == 5 || noise(letter, 0, 14) < 0.12f;
-  const bool lit = in_text && !gap && dot && noise(cell_x, cell_y, 15) < 0.55f;
-  return lit ? glm::vec4(1.0f) : glm::vec4(glm::vec3(0.06f), 1.0f);
+// A destination display: one line of dot-matrix letters on black, in the
+// lower half of the texture. Letters are five dots by seven, each a few of
+// the strokes a letter is made of, one dot apart, five to a word. A sign
+// shows the lower half scaled so its dots come out round and the line
+// repeats along the sign, upright and left to right on every face.
+glm::vec4 sign(float, float, int x, int y) {
+  constexpr int kPitch = 4;  // pixels per dot: 32 by 32 dots
+  const bool dot = x % kPitch != kPitch - 1 && y % kPitch != kPitch - 1;
+  const int cx = x / kPitch, row = y / kPitch - 4;  // the letters on dot rows 4..10
+  const int letter = cx / 6, col = cx % 6;
+  const glm::vec4 dark(glm::vec3(0.06f), 1.0f);
+  if (!dot || row < 0 || row > 6 || col > 4 || letter > 4) return dark;
+  // Strokes: bottom, middle and top bars, left, centre and right stems, and
+  // a diagonal rising to the right, which shows a sign drawn mirrored.
+  const std::uint32_t h = hash(letter, 0, 14);
+  const bool strokes[] = {row == 0, row == 3, row == 6,          col == 0,
+                          col == 2, col == 4, col == row * 4 / 6};
+  bool lit = false;
+  int count = 0;
+  for (int i = 0; i < 7; ++i)
+    if (h >> i & 1u) {
+      ++count;
+      lit = lit || strokes[i];
+    }
+  // A letter needs two strokes at least: a left stem and a top bar then.
+  if (count < 2) lit = strokes[3] || strokes[2];
+  return lit ? glm::vec4(1.0f) : dark;
 }
 
 struct Entry {

@@ -1,6 +1,7 @@
 // Meshes, textures, culling, batching and mesh animation: the CPU side of
 // the 3D renderer, with fixture scenes built in code.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -79,6 +80,25 @@ TEST(Textures, NamesAliasesAndUnknownNames) {
   }
   EXPECT_GT(dark, light);
   EXPECT_GT(light, 0);
+
+  // A destination display is one line of letters seven dots tall, in the
+  // lower half the signs show: a line standing on end reads as glyphs
+  // turned sideways.
+  const auto sign = frontend::texture_pixels(frontend::texture_layer("sign"));
+  const int n = frontend::kTextureSize;
+  int low = n, high = -1, left = n, right = -1;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (sign[static_cast<std::size_t>((y * n + x) * 4)] > 200) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(high, 0) << "the sign shows letters";
+  EXPECT_LT(high, n / 2);
+  EXPECT_LT(high - low, n / 4) << "one line";
+  EXPECT_GT(right - left, 3 * (high - low)) << "a line runs across, not up";
 }
 
 TEST(Textures, EachMipLevelIsTheRoundedMeanOfTheFourPixelsUnderIt) {

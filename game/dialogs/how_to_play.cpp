@@ -71,7 +71,12 @@ void HowToPlay::TutorialComplete() {
 }
 
 void HowToPlay::PlayNextAnimation() {
+  controls_chosen_ = true;
   if (engine::Animator* a = anim.get()) a->set_trigger("SecondPart");
+}
+
+bool HowToPlay::IntroShowing() const {
+  return !controls_chosen_ && game_object().active_in_hierarchy();
 }
 
 void HowToPlay::EnableSettingDialog() {

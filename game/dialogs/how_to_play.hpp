@@ -42,6 +42,9 @@ class HowToPlay : public engine::Component {
   void TutorialComplete();
   // The controls dialog's OK: let the animation play its second part.
   void PlayNextAnimation();
+  // The tutorial is on and its opening, up to the controls dialog's OK, is
+  // still showing: the player has not been given the wheel yet.
+  bool IntroShowing() const;
 
   // Called by the tutorial animation and its buttons.
   void EnableSettingDialog();
@@ -57,4 +60,6 @@ class HowToPlay : public engine::Component {
  private:
   // Child `index` of the tutorial level's object, or null when the scene lacks it.
   engine::GameObject* Marker(std::size_t index) const;
+
+  bool controls_chosen_ = false;
 };

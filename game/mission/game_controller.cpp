@@ -22,6 +22,7 @@
 #include "packages/minimap/minimap.hpp"
 #include "packages/vehicle/controls.hpp"
 #include "packages/vehicle/driving_camera.hpp"
+#include "packages/vehicle/vehicle_controller.hpp"
 
 namespace {
 
@@ -144,6 +145,9 @@ void GameController::Start() {
   } else {
     SetActive(objectiveDialog, true);
   }
+  // Before the first physics step: a throttle held from the menu must not
+  // move the bus under the intro.
+  HoldForIntro(IntroShowing());
   if (engine::Text* banner = levelNumberText.get()) {
     banner->text = "Level - " + std::to_string(level + 1);
   }
@@ -165,6 +169,7 @@ void GameController::Update() {
   // An empty tank holds the failure flag only to halt the countdown; it does
   // not keep a completed mission running.
   const bool failed = isMissionFailed && !halted_by_empty_tank_;
+  HoldForIntro(IntroShowing());
   if (isMissionComplete && !failed) return;
   Timer();
   BurnFuel();
@@ -235,6 +240,21 @@ void GameController::Buttons(const std::string& name) {
   }
 }
 
+bool GameController::IntroShowing() const {
+  const engine::GameObject* objective = objectiveDialog.get();
+  if (objective && objective->active_in_hierarchy()) return true;
+  const HowToPlay* tutorial = howToPlay.get();
+  return tutorial && tutorial->IntroShowing();
+}
+
+void GameController::HoldForIntro(bool hold) {
+  if (!hold && !held_for_intro_) return;
+  engine::GameObject* instance = bus.get();
+  auto* drive = instance ? instance->get_component<vehicle::VehicleController>() : nullptr;
+  if (drive) drive->player_control = !hold;
+  held_for_intro_ = hold;
+}
+
 bool GameController::ParkedWithDoorsShut() const {
   const engine::GameObject* door = openDoorButton.get();
   return door && door->active_in_hierarchy() && isDoorOpen;
@@ -269,6 +289,9 @@ void GameController::Timer() {
   // dialog would say the level is still on.
   if (isMissionFailed && !halted_by_empty_tank_) return;
   const std::int32_t now = WholeSeconds();
+  // Under the intro the origin moves with the time, so the clock shows the
+  // level's full limit and starts counting from the moment the intro goes.
+  if (IntroShowing()) pick_current_time = true;
   if (pick_current_time) {
     current_time = now;
     pick_current_time = false;
@@ -296,6 +319,9 @@ void GameController::Timer() {
     }
     return;
   }
+  // The last second has run out: the clock says so, rather than keep the
+  // 00:01 it showed while that second was still running.
+  if (engine::Text* label = mission_time_text.get()) label->text = "00:00";
   if (isMissionFailed) return;
   if (engine::application().online()) {
     // The failure waits for the advert; later frames leave it pending.
@@ -356,9 +382,8 @@ void GameController::MissionComplete() {
       time_left->text = label ? label->text : std::string();
     }
   }
-  minutes_prefix.clear();
-  seconds_prefix.clear();
-  if (label) label->text.clear();
+  // The clock stops where the bus finished: the time left stays in its box,
+  // the same as the complete dialog reports it.
 }
 
 void GameController::SetMissionState() {

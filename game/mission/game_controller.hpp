@@ -146,6 +146,10 @@ class GameController : public engine::Component {
   bool ParkedWithDoorsShut() const;
   // The mission is held only by a dry tank waiting for its refill, not failed.
   bool HaltedByEmptyTank() const { return halted_by_empty_tank_; }
+  // The level's intro is up (its objective dialog, or the tutorial until
+  // the controls dialog's OK): the clock waits and the bus stands on its
+  // brake, so reading it costs the player neither time nor a crash.
+  bool IntroShowing() const;
   // Rewarded refill: a full tank when success.
   void Method(bool success);
 
@@ -176,9 +180,14 @@ class GameController : public engine::Component {
   void FailOutOfFuel();
   // A refill undoes the halt that the empty tank put on the mission.
   void LiftEmptyTankHalt();
+  // Takes the drive from the player while the intro is up, and gives it
+  // back once when the intro goes (parking holds the bus on its own terms).
+  void HoldForIntro(bool hold);
   // Start-up without a level to run (or without a bus to run it with).
   void LeaveForMenu(const std::string& why);
 
+  // The drive was taken from the player for the intro.
+  bool held_for_intro_ = false;
   // The ten-second warning has been given on this level.
   bool time_warning_given_ = false;
   // isMissionFailed was set by the empty tank alone, not by a real failure.

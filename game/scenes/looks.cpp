@@ -214,21 +214,36 @@ void bus_lights(Parts& p, const content::Bus& bus, const BusShape& s) {
   }
 }
 
+// The sign texture's line of letters fills the lower half of its square;
+// across a face of this size it repeats so a letter is as wide as it is on a
+// square face: upright, round dots on every sign. A box's faces run their u
+// from the viewer's right to left, so it runs backwards here, with the line
+// starting at the sign's left edge, or every sign would read mirrored.
+void sign_face(engine::GameObject& sign, float width, float height) {
+  const float repeats = 0.5f * width / height;
+  auto& material = renderer(sign).material;
+  material.texture_scale = {-repeats, 0.5f};
+  material.texture_offset = {repeats, 0.0f};
+  glow(sign, 0.85f, 1.0f);
+}
+
 void destination_signs(Parts& p, const content::Bus& bus, const BusShape& s) {
   const float w = bus.size.x, l = bus.size.z, h = bus.size.y;
   const float top = s.upper_bottom > 0.0f ? s.upper_bottom : h;
   const float y = s.window_top + (top - s.window_top) * 0.5f;
   const float sign_h = std::min(0.3f, (top - s.window_top) * 0.7f);
-  glow(p.box("DestinationSign", {w - 2.0f * s.radius - 0.3f, sign_h, 0.03f},
-             {0, y, l * 0.5f + 0.014f}, {1.0f, 0.68f, 0.15f, 1.0f}, "sign"),
-       0.85f, 1.0f);
-  glow(p.box("RouteNumberRear", {0.7f, sign_h, 0.03f}, {0, y, -l * 0.5f - 0.014f},
-             {1.0f, 0.68f, 0.15f, 1.0f}, "sign"),
-       0.85f, 1.0f);
-  glow(p.box("SideSign", {0.03f, sign_h * 0.8f, 1.4f},
-             {w * 0.5f + 0.012f, y, l * 0.5f - 1.3f - bus.doors.width * 0.5f - 1.0f},
-             {1.0f, 0.68f, 0.15f, 1.0f}, "sign"),
-       0.85f, 1.0f);
+  const glm::vec4 amber{1.0f, 0.68f, 0.15f, 1.0f};
+  const float front_w = w - 2.0f * s.radius - 0.3f, rear_w = 0.7f, side_l = 1.4f;
+  sign_face(
+      p.box("DestinationSign", {front_w, sign_h, 0.03f}, {0, y, l * 0.5f + 0.014f}, amber, "sign"),
+      front_w, sign_h);
+  sign_face(
+      p.box("RouteNumberRear", {rear_w, sign_h, 0.03f}, {0, y, -l * 0.5f - 0.014f}, amber, "sign"),
+      rear_w, sign_h);
+  sign_face(
+      p.box("SideSign", {0.03f, sign_h * 0.8f, side_l},
+            {w * 0.5f + 0.012f, y, l * 0.5f - 1.3f - bus.doors.width * 0.5f - 1.0f}, amber, "sign"),
+      side_l, sign_h * 0.8f);
 }
 
 }  // namespace

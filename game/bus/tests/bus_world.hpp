@@ -100,6 +100,10 @@ class World {
     rt.register_scene("GamePlay", [this](engine::Scene& s) { BuildScene(s); });
     rt.load_scene_now("GamePlay");
     Frames(1);
+    // The player lets the level's intro go: the drive waits for it.
+    if (engine::GameObject* objective = gc->objectiveDialog.get()) objective->set_active(false);
+    tutorial->PlayNextAnimation();
+    Frames(1);
     bus = gc->bus.get();
     ASSERT_NE(bus, nullptr) << "the controller made no bus";
     bc = bus->get_component<BusController>();

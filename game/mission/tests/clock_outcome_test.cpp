@@ -2,6 +2,7 @@
 // clock reset of the next level.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -37,18 +38,20 @@ TEST_F(Clock, TwoThirtyRollsOverEveryFiftyNineSecondsAndTimesOutAfter148) {
   GameManager::Instance().mission_no = 1;
   Start();
   const std::vector<Change> shown = Readings(200);
-  ASSERT_EQ(shown.size(), 148u) << "02:30 .. 02:01, 01:59 .. 01:01, 00:59 .. 00:01";
+  ASSERT_EQ(shown.size(), 149u) << "02:30 .. 02:01, 01:59 .. 01:01, 00:59 .. 00:01, 00:00";
   EXPECT_EQ(shown.front().text, "02:30");
   EXPECT_EQ(shown[29].text, "02:01");
   EXPECT_EQ(shown[30].text, "01:59");
   EXPECT_NEAR(shown[30].at, 30.0, 0.05);
   EXPECT_EQ(shown[89].text, "00:59");
   EXPECT_NEAR(shown[89].at, 89.0, 0.05);
-  EXPECT_EQ(shown.back().text, "00:01") << "the label keeps its last reading";
-  for (const Change& c : shown) {
-    EXPECT_NE(c.text, "02:00");
-    EXPECT_NE(c.text, "01:00");
-    EXPECT_NE(c.text, "00:00");
+  EXPECT_EQ(shown[147].text, "00:01");
+  EXPECT_EQ(shown.back().text, "00:00") << "the time is up, and the clock says so";
+  EXPECT_NEAR(shown.back().at, 148.0, 0.05) << "with the failure, not before it";
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+    EXPECT_NE(shown[i].text, "02:00");
+    EXPECT_NE(shown[i].text, "01:00");
+    EXPECT_NE(shown[i].text, "00:00");
   }
   ASSERT_TRUE(failed_dialog->active_self());
   EXPECT_NEAR(rt.time() - first_frame, 148.0, 0.05);
@@ -61,6 +64,27 @@ TEST_F(Clock, TwoThirtyRollsOverEveryFiftyNineSecondsAndTimesOutAfter148) {
   Step(3);
   EXPECT_LT(gc->fuel, before);
   EXPECT_EQ(rt.log().count("level failed"), 1);
+}
+
+// Under either intro the clock keeps the level's full limit however long the
+// player reads, and runs again once the intro goes.
+TEST_F(Clock, TheIntroHoldsTheClockUntilItsOk) {
+  for (const int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    GameManager::Instance().mission_no = level;
+    StartUnderIntro();
+    ASSERT_TRUE(gc->IntroShowing());
+    const std::string limit = clock->text;
+    RunFor(12.5);
+    EXPECT_EQ(clock->text, limit);
+    EXPECT_FALSE(gc->isMissionFailed);
+    DismissIntro();
+    EXPECT_FALSE(gc->IntroShowing());
+    Step();
+    EXPECT_EQ(clock->text, limit);
+    RunUntil(std::floor(rt.time()) + 1.0 + kFrame);
+    EXPECT_NE(clock->text, limit) << "the clock runs once the intro has gone";
+  }
 }
 
 TEST_F(Clock, FirstReadingAndPrefixes) {
@@ -227,7 +251,7 @@ TEST_F(Outcome, CompletionPaysTheFareAndStopsTheLoop) {
     EXPECT_EQ(rt.prefs().get_int(saved_progress::kUserEarning), 620);
     EXPECT_TRUE(complete_dialog->active_self());
     EXPECT_EQ(complete_time->text, left);
-    EXPECT_EQ(clock->text, "");
+    EXPECT_EQ(clock->text, left) << "the time left stays in its box";
 
     // Clock, fuel and reward poll stand still now, or all run on.
     SetSpeed(20);
@@ -236,9 +260,7 @@ TEST_F(Outcome, CompletionPaysTheFareAndStopsTheLoop) {
     RunFor(3);
     EXPECT_EQ(gc->fuel < fuel, c.loop_runs_on);
     EXPECT_EQ(rt.prefs().get_int(saved_progress::kRewardVideo), c.loop_runs_on ? 0 : 1);
-    if (!c.loop_runs_on) {
-      EXPECT_EQ(clock->text, "");
-    }
+    EXPECT_EQ(clock->text, left) << "frozen where the level ended";
   }
 }
 
@@ -275,8 +297,10 @@ TEST_F(Outcome, NextLevelRestartsTheClockWithItsOwnLimitAndFare) {
   GameManager::Instance().mission_no = 3;
   levels[3]->set_active(true);
   gc->isMissionComplete = false;
+  const std::string left = clock->text;
+  ASSERT_FALSE(left.empty()) << "the finished level's time left stays shown";
   gc->SetMissionState();
-  EXPECT_TRUE(rt.log().contains("Then\t"));
+  EXPECT_TRUE(rt.log().contains("Then\t" + left));
   EXPECT_EQ(banner->text, "Level - 4");
   EXPECT_EQ(banner_anim->trigger_count("NextLevel"), 2);
   Step();

@@ -90,10 +90,21 @@ class GameplayTest : public ::testing::Test {
 
   void Load() { rt.load_scene_now("GamePlay"); }
   // Loads the scene and runs its first frame (the controller's start-up and
-  // the clock's first step).
+  // the clock's first step), and the player lets the level's intro go at once.
   void Start() {
+    StartUnderIntro();
+    DismissIntro();
+  }
+  // The first frame, with the level's intro (objective or tutorial) still up.
+  void StartUnderIntro() {
     Load();
     Step();
+  }
+  // The intro's OK: the objective's "Let's go", or the tutorial's controls
+  // dialog.
+  void DismissIntro() {
+    objective->set_active(false);
+    how_to_play->PlayNextAnimation();
   }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) rt.step(kFrame);

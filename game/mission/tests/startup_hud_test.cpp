@@ -50,7 +50,7 @@ TEST_F(StartUp, IntroAndBannerDependOnTheLevel) {
                         Case{14, false, true, "Level - 15", 1}}) {
     SCOPED_TRACE(c.level);
     GameManager::Instance().mission_no = c.level;
-    Start();
+    StartUnderIntro();
     EXPECT_EQ(tutorial->active_self(), c.tutorial);
     EXPECT_EQ(objective->active_self(), c.objective);
     EXPECT_EQ(banner->text, c.banner);

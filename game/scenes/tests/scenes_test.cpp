@@ -809,6 +809,53 @@ TEST_F(Scenes, TutorialOpensTheControlsThenTurnsTheArrowOn) {
   EXPECT_TRUE(GameManager::Instance().isHowToPlay);
 }
 
+// A level's intro costs the player no time and cannot be driven under: with
+// the throttle held the clock keeps the level's full limit and the bus its
+// place until the intro's OK, and from then on both go.
+TEST_F(Scenes, TheClockAndTheBusWaitForTheLevelsIntro) {
+  struct Case {
+    const char* name;
+    int level;
+    const char* dialog;
+    std::vector<std::string> ok;
+  };
+  for (const Case& c : {Case{"objective", 1, "ObjectiveDialog", {"ObjectiveOk"}},
+                        Case{"tutorial", 0, "SettingsDialog", {"Buttons", "OK"}}}) {
+    SCOPED_TRACE(c.name);
+    GameManager::Instance().mission_no = c.level;
+    load(scenes::kGameplayScene);
+    engine::DriveAxes throttle;
+    throttle.throttle = 1.0f;
+    rt().input().set_drive(throttle);
+    frames(1);
+    auto* gc = rt().scene()->find_component<GameController>(true);
+    ASSERT_TRUE(gc && gc->bus && gc->mission_time_text && gc->missionHandler);
+    auto* route = gc->missionHandler.get();
+    const std::string limit =
+        (route->missionMinutes < 10 ? "0" : "") + std::to_string(route->missionMinutes) + ":" +
+        (route->missionSeconds < 10 ? "0" : "") + std::to_string(route->missionSeconds);
+    ASSERT_GT(route->missionSeconds, 0) << "a limit read the same from its first frame";
+    const glm::vec3 start = gc->bus->position();
+    for (int i = 0; i < 300 && !shown(c.dialog); ++i) frames(1);
+    ASSERT_TRUE(shown(c.dialog));
+    EXPECT_EQ(gc->mission_time_text->text, limit) << "nothing is lost before the dialog";
+    frames(600);  // ten seconds of reading with the throttle held
+    EXPECT_EQ(gc->mission_time_text->text, limit);
+    EXPECT_LT(glm::distance(gc->bus->position(), start), 0.3f);
+    EXPECT_FLOAT_EQ(gc->fuel, 100.0f);
+
+    for (const std::string& button : c.ok) {
+      ASSERT_TRUE(tap(button)) << button;
+      frames(1);
+    }
+    ASSERT_FALSE(shown(c.dialog));
+    frames(180);
+    EXPECT_NE(gc->mission_time_text->text, limit) << "the clock runs";
+    EXPECT_GT(glm::distance(gc->bus->position(), start), 3.0f) << "the bus drives";
+    rt().input().set_drive({});
+  }
+}
+
 // The controls chosen in the tutorial are the player's choice from then on:
 // saved, shown by the menu's selector, and applied at the next start.
 TEST_F(Scenes, TheTutorialsControlsChoiceIsTheSavedOne) {
