@@ -209,6 +209,38 @@ void build_blocks(engine::Scene& scene, const content::City& city, engine::Physi
   }
 }
 
+// A clipped hedge a little way out from the outermost sidewalks: it shows a
+// driver where the city ends and keeps the bus off the lawns beyond. The
+// harbour side is left to its quay wall.
+void build_city_edge(engine::Scene& scene, const content::City& city,
+                     engine::PhysicsWorld& physics) {
+  const content::Rect2 e = city_edge(city);
+  const float t = kCityEdgeThickness, h = kCityEdgeHeight;
+  const float north = e.max.y + t, south = city.water.empty() ? e.min.y - t : city.ground.min.y;
+  struct Run {
+    const char* name;
+    glm::vec2 center, size;  // on the ground, x by z
+  };
+  std::vector<Run> runs = {
+      {"West", {e.min.x - t * 0.5f, (south + north) * 0.5f}, {t, north - south}},
+      {"East", {e.max.x + t * 0.5f, (south + north) * 0.5f}, {t, north - south}},
+      {"North", {e.center().x, e.max.y + t * 0.5f}, {e.size().x, t}}};
+  if (city.water.empty())
+    runs.push_back({"South", {e.center().x, e.min.y - t * 0.5f}, {e.size().x, t}});
+  auto& root = scene.create("CityEdge");
+  for (const Run& r : runs) {
+    physics.add_static_box(at(r.center, h * 0.5f), {r.size.x * 0.5f, h * 0.5f, r.size.y * 0.5f});
+    auto& hedge =
+        mesh(scene, &root, std::string("Hedge") + r.name, MeshShape::Box, {r.size.x, h, r.size.y},
+             at(r.center, h * 0.5f), {0.2f, 0.42f, 0.18f, 1.0f}, "foliage");
+    hedge.get_component<engine::MeshRenderer>()->cast_shadow = false;
+    // A stone footing along it, where the kerb of the lawn would be.
+    mesh(scene, &hedge, std::string("Footing") + r.name, MeshShape::Box,
+         {r.size.x + 0.3f, 0.35f, r.size.y + 0.3f}, {0, 0.175f - h * 0.5f, 0},
+         {0.62f, 0.6f, 0.56f, 1.0f}, "sidewalk");
+  }
+}
+
 void build_ground_and_water(engine::Scene& scene, const content::City& city,
                             engine::PhysicsWorld& physics) {
   const content::Rect2& g = city.ground;
@@ -222,18 +254,7 @@ void build_ground_and_water(engine::Scene& scene, const content::City& city,
   ground.layer = engine::kGroundLayer;
   physics.add_static_box(at(c, -0.5f), {s.x * 0.5f, 0.5f, s.y * 0.5f}, glm::quat(1, 0, 0, 0),
                          ground);
-  // Low walls keep the bus in the city on three sides; the harbour side is open.
-  const float wall_h = 2.0f;
-  physics.add_static_box({g.min.x - 0.5f, wall_h * 0.5f, c.y}, {0.5f, wall_h * 0.5f, s.y * 0.5f});
-  physics.add_static_box({g.max.x + 0.5f, wall_h * 0.5f, c.y}, {0.5f, wall_h * 0.5f, s.y * 0.5f});
-  physics.add_static_box({c.x, wall_h * 0.5f, g.max.y + 0.5f}, {s.x * 0.5f, wall_h * 0.5f, 0.5f});
-  auto& walls = scene.create("CityWalls");
-  mesh(scene, &walls, "WallWest", MeshShape::Box, {1, wall_h, s.y},
-       {g.min.x - 0.5f, wall_h * 0.5f, c.y}, {0.6f, 0.58f, 0.55f, 1.0f});
-  mesh(scene, &walls, "WallEast", MeshShape::Box, {1, wall_h, s.y},
-       {g.max.x + 0.5f, wall_h * 0.5f, c.y}, {0.6f, 0.58f, 0.55f, 1.0f});
-  mesh(scene, &walls, "WallNorth", MeshShape::Box, {s.x, wall_h, 1},
-       {c.x, wall_h * 0.5f, g.max.y + 0.5f}, {0.6f, 0.58f, 0.55f, 1.0f});
+  build_city_edge(scene, city, physics);
 
   if (!city.water.empty()) {
     const content::Water& w = city.water.front();
@@ -540,6 +561,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
     return false;
   };
   const content::Rect2& g = content.city.ground;
+  const content::Rect2 edge = city_edge(content.city);
   for (float x = g.min.x + 6.0f; x < g.max.x - 4.0f; x += 15.0f)
     for (float z = g.min.y + 8.0f; z < g.max.y - 4.0f; z += 15.0f) {
       const unsigned seed = look_seed(std::to_string(static_cast<int>(x)) + "," +
@@ -547,11 +569,41 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
       const glm::vec2 p{x + static_cast<float>(seed % 7) - 3.0f,
                         z + static_cast<float>((seed >> 8) % 7) - 3.0f};
       if (on_road(p, 2.2f) || in_building(p, 2.0f) || near_any(p, clear, 18.0f)) continue;
+      const bool at_hedge =
+          std::fabs(p.x - edge.min.x) < 3.0f || std::fabs(p.x - edge.max.x) < 3.0f ||
+          std::fabs(p.y - edge.max.y) < 3.0f || std::fabs(p.y - edge.min.y) < 3.0f;
+      if (at_hedge) continue;
       tree(scene, root, "Tree" + std::to_string(++trees), p, seed);
     }
 }
 
 }  // namespace
+
+content::Rect2 city_edge(const content::City& city) {
+  const content::Roads& roads = city.roads;
+  const float reach = roads.half_width() + roads.sidewalk_width;
+  content::Rect2 r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+  auto take = [&r](glm::vec2 lo, glm::vec2 hi) {
+    r.min = glm::min(r.min, lo);
+    r.max = glm::max(r.max, hi);
+  };
+  for (const auto& n : roads.nodes) take(n.position - reach, n.position + reach);
+  for (const auto& b : city.blocks) take(b.area.min, b.area.max);
+  // A plaza from one side of the ground to the other (the harbour
+  // promenade) is crossed by the hedge, not walled round.
+  for (const auto& p : city.plazas)
+    if (p.area.min.x > city.ground.min.x || p.area.max.x < city.ground.max.x)
+      take(p.area.min, p.area.max);
+  for (const auto& fs : city.fuel_stations) take(xz(fs.pose.position), xz(fs.pose.position));
+  if (r.min.x > r.max.x) return city.ground;
+  // A few metres of lawn between the last sidewalk and the hedge.
+  r.min -= 3.0f;
+  r.max += 3.0f;
+  // Inside the ground, room for the hedge itself.
+  r.min = glm::max(r.min, city.ground.min + kCityEdgeThickness);
+  r.max = glm::min(r.max, city.ground.max - kCityEdgeThickness);
+  return r;
+}
 
 WalkableQuad stop_platform(const content::StopTemplate& stop, const content::Pose& pose) {
   WalkableQuad q;

@@ -1,5 +1,6 @@
 // Into the city's solid edges at walking pace and out again: each bus noses
-// into a building front, the quay wall, the city wall and a building corner,
+// into a building front, the quay wall, the hedge round the city and a building
+// corner,
 // held on the throttle against it, then gets free with throttle and steering
 // alone, never reversing.
 #include <algorithm>
@@ -52,7 +53,7 @@ class KerbEscape : public ::testing::Test {
 
   // The faces the city builds, from its content: a building's street front
   // and the corner where two fronts meet, the quay wall and its end by the
-  // slipway, the city wall.
+  // slipway, the hedge round the city.
   std::vector<Approach> approaches() const {
     const content::City& city = content().city;
     std::vector<Approach> out;
@@ -79,8 +80,13 @@ class KerbEscape : public ::testing::Test {
       const glm::vec2 end = quay->from + out_dir * (quay->thickness * 0.5f);
       out.push_back({"quay wall end", {end, along, out_dir}, 70.0f, 2.0f});
     }
-    const Face west{{city.ground.min.x, city.ground.center().y}, {0, 1}, {1, 0}};
-    out.push_back({"city wall at 45", west, 45.0f, 0.0f});
+    // The hedge round the city, on its long west run and along the north.
+    const content::Rect2 edge = scenes::city_edge(city);
+    const Face west{{edge.min.x, edge.center().y}, {0, 1}, {1, 0}};
+    out.push_back({"west hedge at 45", west, 45.0f, 0.0f});
+    const Face north{{edge.center().x + 20.0f, edge.max.y}, {1, 0}, {0, -1}};
+    for (float a : {30.0f, 60.0f})
+      out.push_back({"north hedge at " + std::to_string(int(a)), north, a, 0.0f});
     return out;
   }
 
