@@ -32,6 +32,13 @@ glm::vec3 at(glm::vec2 xz, float y = 0.0f) {
   return {xz.x, y, xz.y};
 }
 
+// A solid post for the bus, `half` its half width, standing on the ground.
+void solid_post(engine::PhysicsWorld& physics, glm::vec2 p, float half, float height,
+                const glm::quat& rotation = glm::quat(1, 0, 0, 0), float depth = -1.0f) {
+  physics.add_static_box(at(p, height * 0.5f), {half, height * 0.5f, depth < 0.0f ? half : depth},
+                         rotation);
+}
+
 // A flat rectangle on the ground centred at `c`, `length` along `dir`.
 engine::GameObject& ground_quad(engine::Scene& scene, engine::GameObject* parent,
                                 const std::string& name, glm::vec2 c, glm::vec2 dir, float length,
@@ -382,6 +389,8 @@ void build_traffic_lights(engine::Scene& scene, const content::Content& content)
       auto& pole = mesh(scene, &root, n + "Pole", MeshShape::Cylinder, {0.15f, head_y, 0.15f},
                         at(h.corner - h.facing * 0.05f, head_y * 0.5f), {0.2f, 0.2f, 0.22f, 1.0f});
       // The camera keeps its view of the bus clear of the pole and its head.
+      // The pole is not solid: it stands where a long bus's tail sweeps over
+      // the corner on every tight turn.
       sight_blocker(pole, 0.35f, head_y + 0.8f, {0, 0.4f, 0});
       auto& housing = mesh(scene, &root, n, MeshShape::Box, head_size, at(h.corner, head_y),
                            {0.08f, 0.08f, 0.09f, 1.0f});
@@ -456,13 +465,15 @@ std::vector<glm::vec2> kept_clear(const content::Content& content) {
   return out;
 }
 
-engine::GameObject& tree(engine::Scene& scene, engine::GameObject& root, const std::string& name,
-                         glm::vec2 p, unsigned seed) {
+engine::GameObject& tree(engine::Scene& scene, engine::PhysicsWorld& physics,
+                         engine::GameObject& root, const std::string& name, glm::vec2 p,
+                         unsigned seed) {
   auto& t = scene.create(name, &root);
   t.set_position(at(p));
   const float size = 0.8f + 0.4f * static_cast<float>(seed % 5) / 4.0f;
   mesh(scene, &t, name + "Trunk", MeshShape::Cylinder, {0.35f * size, 2.6f * size, 0.35f * size},
        {0, 1.3f * size, 0}, {0.42f, 0.3f, 0.2f, 1.0f}, "wood");
+  solid_post(physics, p, 0.18f * size, 2.6f * size);
   const glm::vec4 leaves{0.26f + 0.05f * static_cast<float>(seed % 3),
                          0.5f + 0.04f * static_cast<float>((seed >> 3) % 3), 0.22f, 1.0f};
   if ((seed >> 5) % 3 == 0)
@@ -478,7 +489,8 @@ engine::GameObject& tree(engine::Scene& scene, engine::GameObject& root, const s
 // Street lamps along the back of every sidewalk (lit at night), a bench or
 // a bin beside some of them, stop lines where lanes meet a junction, and
 // trees on the lawns.
-void build_street_furniture(engine::Scene& scene, const content::Content& content) {
+void build_street_furniture(engine::Scene& scene, const content::Content& content,
+                            engine::PhysicsWorld& physics) {
   const content::Roads& roads = content.city.roads;
   const content::RoadGraph graph(roads);
   const float half = roads.half_width(), walk = roads.sidewalk_width;
@@ -502,6 +514,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
       lamp.set_rotation(yaw_rotation(content::yaw_of(-right)));  // the arm reaches over the road
       mesh(scene, &lamp, n + "Post", MeshShape::Cylinder, {0.16f, 6.0f, 0.16f}, {0, 3.0f, 0},
            {0.22f, 0.24f, 0.26f, 1.0f});
+      solid_post(physics, p, 0.1f, 6.0f);
       mesh(scene, &lamp, n + "Arm", MeshShape::Box, {0.1f, 0.1f, 1.4f}, {0, 5.95f, 0.65f},
            {0.22f, 0.24f, 0.26f, 1.0f});
       auto& head = mesh(scene, &lamp, n + "Head", MeshShape::Box, {0.34f, 0.16f, 0.6f},
@@ -519,6 +532,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
         auto& bench = scene.create(n + "Bench", &root);
         bench.set_position(at(q));
         bench.set_rotation(yaw_rotation(content::yaw_of(-right)));
+        solid_post(physics, q, 0.9f, 0.95f, bench.rotation(), 0.27f);
         mesh(scene, &bench, n + "BenchSeat", MeshShape::Box, {1.8f, 0.08f, 0.5f}, {0, 0.46f, 0},
              {0.55f, 0.38f, 0.22f, 1.0f}, "wood");
         mesh(scene, &bench, n + "BenchBack", MeshShape::Box, {1.8f, 0.45f, 0.06f},
@@ -529,6 +543,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
       } else if (lamps % 3 == 1 && !near_any(q, clear, 16.0f)) {
         mesh(scene, &root, n + "Bin", MeshShape::Cylinder, {0.5f, 0.9f, 0.5f}, at(q, 0.45f),
              {0.2f, 0.38f, 0.25f, 1.0f});
+        solid_post(physics, q, 0.25f, 0.9f);
       }
     }
     // A stop line across the arriving half of the road.
@@ -573,7 +588,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
           std::fabs(p.x - edge.min.x) < 3.0f || std::fabs(p.x - edge.max.x) < 3.0f ||
           std::fabs(p.y - edge.max.y) < 3.0f || std::fabs(p.y - edge.min.y) < 3.0f;
       if (at_hedge) continue;
-      tree(scene, root, "Tree" + std::to_string(++trees), p, seed);
+      tree(scene, physics, root, "Tree" + std::to_string(++trees), p, seed);
     }
 }
 
@@ -624,7 +639,7 @@ CityParts build_city(engine::Scene& scene, const content::Content& content) {
   build_fuel_stations(scene, content.city);
   build_traffic_lights(scene, content);
   build_decor(scene, content.city, parts);
-  build_street_furniture(scene, content);
+  build_street_furniture(scene, content, physics);
   return parts;
 }
 
