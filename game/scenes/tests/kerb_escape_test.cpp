@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,90 @@ TEST_F(KerbEscape, EveryBusGetsFreeOfEveryKindOfEdgeWithoutReversing) {
       EXPECT_GT(slowest, -0.3f);  // forward only
       EXPECT_GT(bus->up().y, 0.95f);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Street furniture stops the bus: driven at a lamp post, a bench, a bin and a
+// tree, it comes to rest with its nose at the thing instead of through it.
+TEST_F(KerbEscape, StreetFurnitureStopsTheBus) {
+  const content::Bus& spec = content().buses.front();
+  engine::Runtime rt;
+  rt.register_scene("City", [&](engine::Scene& s) { scenes::build_city(s, content()); });
+  engine::Scene& s = rt.load_scene_now("City");
+  struct Target {
+    std::string name;
+    float reach;  // from the thing's centre to its face toward the bus
+  };
+  struct Way {
+    Target target;
+    glm::vec2 along;  // the way in
+  };
+  std::vector<Way> ways;
+  // A lamp post along its sidewalk (the lamp faces the road).
+  engine::GameObject* lamp = s.find("StreetLamp1");
+  ASSERT_NE(lamp, nullptr);
+  ways.push_back({{"StreetLamp1", 0.1f}, flat(lamp->right())});
+  // A bench and a bin from the side away from their lamp, along the sidewalk.
+  bool bench = false, bin = false;
+  for (int i = 1; i < 80 && !(bench && bin); ++i) {
+    const std::string n = "StreetLamp" + std::to_string(i);
+    const engine::GameObject* post = s.find(n);
+    for (const auto& [suffix, reach, found] :
+         {std::tuple{"Bench", 0.27f, &bench}, std::tuple{"Bin", 0.25f, &bin}}) {
+      const engine::GameObject* thing = s.find(n + suffix);
+      if (!thing || !post || *found) continue;
+      *found = true;
+      ways.push_back(
+          {{n + suffix, reach}, glm::normalize(flat(post->position()) - flat(thing->position()))});
+    }
+  }
+  // A tree well inside the hedge, from the diagonal, clear of its neighbours.
+  const content::Rect2 edge = scenes::city_edge(content().city);
+  for (int i = 1; i < 400; ++i) {
+    const engine::GameObject* tree = s.find("Tree" + std::to_string(i));
+    if (!tree) continue;
+    const glm::vec2 p = flat(tree->position());
+    if (p.x < edge.min.x + 25.0f || p.y < edge.min.y + 25.0f || p.x > edge.max.x - 5.0f) continue;
+    ways.push_back({{tree->name(), 0.2f}, glm::normalize(glm::vec2(1, 1))});
+    break;
+  }
+  ASSERT_EQ(ways.size(), 4u);
+  for (const Way& w : ways) {
+    const Target& t = w.target;
+    SCOPED_TRACE(t.name);
+    engine::GameObject* thing = s.find(t.name);
+    ASSERT_NE(thing, nullptr);
+    const glm::vec2 at = flat(thing->position());
+    const glm::vec2 along = w.along;
+    const float half_length = spec.size.z * 0.5f;
+    const glm::vec2 start = at - along * (half_length + t.reach + 4.0f);
+    engine::GameObject* bus = nullptr;
+    {
+      auto guard = s.building();
+      bus = &scenes::build_bus(s, spec);
+      bus->set_position({start.x, 0.0f, start.y});
+      bus->set_rotation(glm::angleAxis(std::atan2(along.x, along.y), glm::vec3(0, 1, 0)));
+    }
+    auto* car = bus->get_component<vehicle::VehicleController>();
+    ASSERT_NE(car, nullptr);
+    for (int i = 0; i < 60; ++i) {
+      car->set_controls({});
+      rt.step(1.0 / 60.0);
+    }
+    for (int i = 0; i < 6 * 60; ++i) {
+      car->set_controls({0.0f, 0.5f, 0.0f, false});
+      rt.step(1.0 / 60.0);
+    }
+    // Where the nose stands from the thing's face, along the way in.
+    const float nose = glm::dot(flat(bus->position()) - at, along) + half_length + t.reach;
+    EXPECT_LT(nose, 0.4f) << "the bus went through";
+    EXPECT_GT(nose, -1.5f) << "stopped short of it by something else";
+    s.destroy(*bus);
+    rt.step(1.0 / 60.0);
   }
 }
 
