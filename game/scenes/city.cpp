@@ -39,6 +39,16 @@ void solid_post(engine::PhysicsWorld& physics, glm::vec2 p, float half, float he
                          rotation);
 }
 
+// Level geometry the driving camera must not enter and nothing else meets
+// (the sight layer collides with no layer): awnings, tree crowns. Cheaper
+// than trigger colliders, which the world checks against every moving body.
+void sight_box(engine::PhysicsWorld& physics, const glm::vec3& center, const glm::vec3& half,
+               const glm::quat& rotation = glm::quat(1, 0, 0, 0)) {
+  engine::StaticOptions sight;
+  sight.layer = vehicle::kSightLayer;
+  physics.add_static_box(center, half, rotation, sight);
+}
+
 // A flat rectangle on the ground centred at `c`, `length` along `dir`.
 engine::GameObject& ground_quad(engine::Scene& scene, engine::GameObject* parent,
                                 const std::string& name, glm::vec2 c, glm::vec2 dir, float length,
@@ -119,8 +129,8 @@ void build_roads(engine::Scene& scene, const content::Content& content, CityPart
 // Street level and roof of a building whose box is `size` by `height`,
 // centred on `house`: shop fronts with awnings, then a flat roof with plant,
 // a pitched roof or a set-back top storey, after the seed.
-void dress_building(engine::Scene& scene, engine::GameObject& house, glm::vec2 size, float height,
-                    unsigned seed) {
+void dress_building(engine::Scene& scene, engine::PhysicsWorld& physics, engine::GameObject& house,
+                    glm::vec2 size, float height, unsigned seed) {
   static const glm::vec4 kShops[] = {{0.75f, 0.22f, 0.2f, 1},
                                      {0.2f, 0.45f, 0.3f, 1},
                                      {0.22f, 0.32f, 0.6f, 1},
@@ -149,6 +159,8 @@ void dress_building(engine::Scene& scene, engine::GameObject& house, glm::vec2 s
                    {out.x * (wall + 0.65f), base + shop_h - 0.35f, out.y * (wall + 0.65f)}, awning);
     a.set_local_rotation(yaw_rotation(90.0f * static_cast<float>(side)));
     a.get_component<engine::MeshRenderer>()->cast_shadow = false;
+    // The bus drives under it; the camera must not end up inside it.
+    sight_box(physics, a.position(), {run * 0.5f, 0.3f, 0.65f}, a.rotation());
   }
   const float top = height * 0.5f;
   switch ((seed >> 4) % 3) {
@@ -205,7 +217,7 @@ void build_blocks(engine::Scene& scene, const content::City& city, engine::Physi
                          {s.x, bd.height, s.y}, {0, 0, 0}, rgba(bd.color), "building");
       house.set_position(at(c, bd.height * 0.5f));
       house.set_rotation(glm::quat(1, 0, 0, 0));
-      dress_building(scene, house, s, bd.height, look_seed(house.name()));
+      dress_building(scene, physics, house, s, bd.height, look_seed(house.name()));
       physics.add_static_box(at(c, bd.height * 0.5f), {s.x * 0.5f, bd.height * 0.5f, s.y * 0.5f});
     }
   }
@@ -482,6 +494,8 @@ engine::GameObject& tree(engine::Scene& scene, engine::PhysicsWorld& physics,
   else
     mesh(scene, &t, name + "Crown", MeshShape::Sphere, {3.4f * size, 3.2f * size, 3.4f * size},
          {0, 3.8f * size, 0}, leaves, "foliage");
+  // The crown keeps the camera out; it starts well above a bus's wheels.
+  sight_box(physics, at(p, 4.15f * size), glm::vec3(1.4f, 1.85f, 1.4f) * size);
   blob_shadow(scene, t, {3.4f * size, 3.4f * size});
   return t;
 }

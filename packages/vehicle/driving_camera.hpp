@@ -51,6 +51,8 @@ class DrivingCamera : public engine::Component {
   void LateUpdate() override;
 
  private:
+  glm::vec3 clear_of_body(const engine::GameObject& target, const glm::vec3& place) const;
+
   bool snap_ = true;
   bool resume_ = false;  // enabled again: go on from wherever the object stands
   const engine::GameObject* last_target_ = nullptr;
