@@ -435,11 +435,14 @@ TEST(DrivingCamera, BackedUpToAWallItRisesOverTheRoof) {
     const glm::vec3 p = cam->game_object().position();
     EXPECT_GT(p.z, wall) << "behind the wall";
     const bool over_body = std::fabs(p.x) < 1.25f + cam->clearance && p.z > -rear - cam->clearance;
-    if (over_body) EXPECT_GT(p.y, roof + cam->clearance) << "inside the body";
-    if (c.rises)
+    if (over_body) {
+      EXPECT_GT(p.y, roof + cam->clearance) << "inside the body";
+    }
+    if (c.rises) {
       EXPECT_GT(p.y, roof + 1.0f) << "down at the rear panel";
-    else
+    } else {
       EXPECT_NEAR(p.y, cam->height, 0.05f);
+    }
   }
 }
 
