@@ -101,7 +101,16 @@ void DrivingCamera::LateUpdate() {
       pull_ = 0.0f;
     }
     follow_ += (spot - follow_) * (1.0f - std::exp(-follow_rate * dt));
+    // Backing up, the bus would run into its own lagging follow spot: the
+    // camera backs off with it and keeps its distance.
+    if (glm::dot(base - last_base_, heading) < 0.0f) {
+      glm::vec3 off = follow_ - base;
+      off.y = 0.0f;
+      const float d = glm::length(off);
+      if (d > 1e-3f && d < distance) follow_ += off * ((distance - d) / d);
+    }
   }
+  last_base_ = base;
 
   glm::vec3 place = follow_;
   engine::PhysicsWorld* world =

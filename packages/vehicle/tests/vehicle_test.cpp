@@ -399,6 +399,39 @@ TEST(DrivingCamera, KeepsAClearLineToTheBusPastWhatStandsInTheWay) {
   }
 }
 
+// Backing up at speed the bus does not run into its lagging camera: the
+// camera backs off with it, its usual distance behind; driving forward it
+// still trails a little (it eases after the bus).
+TEST(DrivingCamera, BacksOffWithABusBackingUp) {
+  engine::Runtime rt;
+  rt.register_scene("Cam", [](Scene&) {});
+  Scene& s = rt.load_scene_now("Cam");
+  GameObject* target;
+  vehicle::DrivingCamera* cam;
+  {
+    auto guard = s.building();
+    target = &s.create("Bus");
+    cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
+    cam->target = target;
+  }
+  rt.step(1.0 / 60.0);
+  auto behind = [&] { return target->position().z - cam->game_object().position().z; };
+  for (const float speed : {-7.0f, 7.0f}) {
+    SCOPED_TRACE(speed);
+    float nearest = 1e9f;
+    for (int i = 0; i < 120; ++i) {
+      target->set_position(target->position() + glm::vec3(0, 0, speed / 60.0f));
+      rt.step(1.0 / 60.0);
+      nearest = std::min(nearest, behind());
+    }
+    if (speed < 0.0f) {
+      EXPECT_GT(nearest, cam->distance - 0.05f);
+    } else {
+      EXPECT_GT(behind(), cam->distance + 0.5f);
+    }
+  }
+}
+
 // Backed up to a wall (or a tree, a post) the camera cannot stay behind the
 // bus: it comes in and rises over the roof, and is never inside the body or
 // behind the wall; a wall farther back leaves it at its usual height.
