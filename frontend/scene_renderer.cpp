@@ -28,6 +28,7 @@ uniform mat4 u_view_proj;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 uniform vec3 u_ambient;
+uniform float u_sky_layer;
 out vec4 v_color;
 out vec3 v_uv;
 out vec3 v_light;
@@ -72,6 +73,10 @@ void main() {
   v_world = world;
   v_normal = n;
   gl_Position = u_view_proj * vec4(world, 1.0);
+  // The sky dome stands just inside the far plane wherever the camera is and
+  // however short the view reaches; left at its own distance, the far plane
+  // would cut it open and leave a slab of bare background in the sky.
+  if (abs(layer - u_sky_layer) < 0.5) gl_Position.z = gl_Position.w * 0.99999;
 }
 )";
 

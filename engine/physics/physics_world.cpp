@@ -177,6 +177,10 @@ struct Impl {
     filter.masks = masks;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, -9.81f, 0));
+    // Level geometry never moves and static colliders refresh their own box
+    // when moved (see sync), so only moving bodies need their boxes redone
+    // each step.
+    world.setForceUpdateAllAabbs(false);
   }
 
   std::uint64_t acquire(GameObject* o) {

@@ -32,6 +32,23 @@ glm::vec3 at(glm::vec2 xz, float y = 0.0f) {
   return {xz.x, y, xz.y};
 }
 
+// A solid post for the bus, `half` its half width, standing on the ground.
+void solid_post(engine::PhysicsWorld& physics, glm::vec2 p, float half, float height,
+                const glm::quat& rotation = glm::quat(1, 0, 0, 0), float depth = -1.0f) {
+  physics.add_static_box(at(p, height * 0.5f), {half, height * 0.5f, depth < 0.0f ? half : depth},
+                         rotation);
+}
+
+// Level geometry the driving camera must not enter and nothing else meets
+// (the sight layer collides with no layer): awnings, tree crowns. Cheaper
+// than trigger colliders, which the world checks against every moving body.
+void sight_box(engine::PhysicsWorld& physics, const glm::vec3& center, const glm::vec3& half,
+               const glm::quat& rotation = glm::quat(1, 0, 0, 0)) {
+  engine::StaticOptions sight;
+  sight.layer = vehicle::kSightLayer;
+  physics.add_static_box(center, half, rotation, sight);
+}
+
 // A flat rectangle on the ground centred at `c`, `length` along `dir`.
 engine::GameObject& ground_quad(engine::Scene& scene, engine::GameObject* parent,
                                 const std::string& name, glm::vec2 c, glm::vec2 dir, float length,
@@ -112,8 +129,8 @@ void build_roads(engine::Scene& scene, const content::Content& content, CityPart
 // Street level and roof of a building whose box is `size` by `height`,
 // centred on `house`: shop fronts with awnings, then a flat roof with plant,
 // a pitched roof or a set-back top storey, after the seed.
-void dress_building(engine::Scene& scene, engine::GameObject& house, glm::vec2 size, float height,
-                    unsigned seed) {
+void dress_building(engine::Scene& scene, engine::PhysicsWorld& physics, engine::GameObject& house,
+                    glm::vec2 size, float height, unsigned seed) {
   static const glm::vec4 kShops[] = {{0.75f, 0.22f, 0.2f, 1},
                                      {0.2f, 0.45f, 0.3f, 1},
                                      {0.22f, 0.32f, 0.6f, 1},
@@ -142,6 +159,8 @@ void dress_building(engine::Scene& scene, engine::GameObject& house, glm::vec2 s
                    {out.x * (wall + 0.65f), base + shop_h - 0.35f, out.y * (wall + 0.65f)}, awning);
     a.set_local_rotation(yaw_rotation(90.0f * static_cast<float>(side)));
     a.get_component<engine::MeshRenderer>()->cast_shadow = false;
+    // The bus drives under it; the camera must not end up inside it.
+    sight_box(physics, a.position(), {run * 0.5f, 0.3f, 0.65f}, a.rotation());
   }
   const float top = height * 0.5f;
   switch ((seed >> 4) % 3) {
@@ -198,7 +217,7 @@ void build_blocks(engine::Scene& scene, const content::City& city, engine::Physi
                          {s.x, bd.height, s.y}, {0, 0, 0}, rgba(bd.color), "building");
       house.set_position(at(c, bd.height * 0.5f));
       house.set_rotation(glm::quat(1, 0, 0, 0));
-      dress_building(scene, house, s, bd.height, look_seed(house.name()));
+      dress_building(scene, physics, house, s, bd.height, look_seed(house.name()));
       physics.add_static_box(at(c, bd.height * 0.5f), {s.x * 0.5f, bd.height * 0.5f, s.y * 0.5f});
     }
   }
@@ -206,6 +225,38 @@ void build_blocks(engine::Scene& scene, const content::City& city, engine::Physi
     ground_quad(scene, &root, plaza.name, plaza.area.center(), {0, 1}, plaza.area.size().y,
                 plaza.area.size().x, 0.018f, {0.8f, 0.74f, 0.66f, 1.0f}, "sidewalk");
     parts.walkable.push_back(quad_of(plaza.area));
+  }
+}
+
+// A clipped hedge a little way out from the outermost sidewalks: it shows a
+// driver where the city ends and keeps the bus off the lawns beyond. The
+// harbour side is left to its quay wall.
+void build_city_edge(engine::Scene& scene, const content::City& city,
+                     engine::PhysicsWorld& physics) {
+  const content::Rect2 e = city_edge(city);
+  const float t = kCityEdgeThickness, h = kCityEdgeHeight;
+  const float north = e.max.y + t, south = city.water.empty() ? e.min.y - t : city.ground.min.y;
+  struct Run {
+    const char* name;
+    glm::vec2 center, size;  // on the ground, x by z
+  };
+  std::vector<Run> runs = {
+      {"West", {e.min.x - t * 0.5f, (south + north) * 0.5f}, {t, north - south}},
+      {"East", {e.max.x + t * 0.5f, (south + north) * 0.5f}, {t, north - south}},
+      {"North", {e.center().x, e.max.y + t * 0.5f}, {e.size().x, t}}};
+  if (city.water.empty())
+    runs.push_back({"South", {e.center().x, e.min.y - t * 0.5f}, {e.size().x, t}});
+  auto& root = scene.create("CityEdge");
+  for (const Run& r : runs) {
+    physics.add_static_box(at(r.center, h * 0.5f), {r.size.x * 0.5f, h * 0.5f, r.size.y * 0.5f});
+    auto& hedge =
+        mesh(scene, &root, std::string("Hedge") + r.name, MeshShape::Box, {r.size.x, h, r.size.y},
+             at(r.center, h * 0.5f), {0.2f, 0.42f, 0.18f, 1.0f}, "foliage");
+    hedge.get_component<engine::MeshRenderer>()->cast_shadow = false;
+    // A stone footing along it, where the kerb of the lawn would be.
+    mesh(scene, &hedge, std::string("Footing") + r.name, MeshShape::Box,
+         {r.size.x + 0.3f, 0.35f, r.size.y + 0.3f}, {0, 0.175f - h * 0.5f, 0},
+         {0.62f, 0.6f, 0.56f, 1.0f}, "sidewalk");
   }
 }
 
@@ -222,18 +273,7 @@ void build_ground_and_water(engine::Scene& scene, const content::City& city,
   ground.layer = engine::kGroundLayer;
   physics.add_static_box(at(c, -0.5f), {s.x * 0.5f, 0.5f, s.y * 0.5f}, glm::quat(1, 0, 0, 0),
                          ground);
-  // Low walls keep the bus in the city on three sides; the harbour side is open.
-  const float wall_h = 2.0f;
-  physics.add_static_box({g.min.x - 0.5f, wall_h * 0.5f, c.y}, {0.5f, wall_h * 0.5f, s.y * 0.5f});
-  physics.add_static_box({g.max.x + 0.5f, wall_h * 0.5f, c.y}, {0.5f, wall_h * 0.5f, s.y * 0.5f});
-  physics.add_static_box({c.x, wall_h * 0.5f, g.max.y + 0.5f}, {s.x * 0.5f, wall_h * 0.5f, 0.5f});
-  auto& walls = scene.create("CityWalls");
-  mesh(scene, &walls, "WallWest", MeshShape::Box, {1, wall_h, s.y},
-       {g.min.x - 0.5f, wall_h * 0.5f, c.y}, {0.6f, 0.58f, 0.55f, 1.0f});
-  mesh(scene, &walls, "WallEast", MeshShape::Box, {1, wall_h, s.y},
-       {g.max.x + 0.5f, wall_h * 0.5f, c.y}, {0.6f, 0.58f, 0.55f, 1.0f});
-  mesh(scene, &walls, "WallNorth", MeshShape::Box, {s.x, wall_h, 1},
-       {c.x, wall_h * 0.5f, g.max.y + 0.5f}, {0.6f, 0.58f, 0.55f, 1.0f});
+  build_city_edge(scene, city, physics);
 
   if (!city.water.empty()) {
     const content::Water& w = city.water.front();
@@ -361,6 +401,8 @@ void build_traffic_lights(engine::Scene& scene, const content::Content& content)
       auto& pole = mesh(scene, &root, n + "Pole", MeshShape::Cylinder, {0.15f, head_y, 0.15f},
                         at(h.corner - h.facing * 0.05f, head_y * 0.5f), {0.2f, 0.2f, 0.22f, 1.0f});
       // The camera keeps its view of the bus clear of the pole and its head.
+      // The pole is not solid: it stands where a long bus's tail sweeps over
+      // the corner on every tight turn.
       sight_blocker(pole, 0.35f, head_y + 0.8f, {0, 0.4f, 0});
       auto& housing = mesh(scene, &root, n, MeshShape::Box, head_size, at(h.corner, head_y),
                            {0.08f, 0.08f, 0.09f, 1.0f});
@@ -435,13 +477,15 @@ std::vector<glm::vec2> kept_clear(const content::Content& content) {
   return out;
 }
 
-engine::GameObject& tree(engine::Scene& scene, engine::GameObject& root, const std::string& name,
-                         glm::vec2 p, unsigned seed) {
+engine::GameObject& tree(engine::Scene& scene, engine::PhysicsWorld& physics,
+                         engine::GameObject& root, const std::string& name, glm::vec2 p,
+                         unsigned seed) {
   auto& t = scene.create(name, &root);
   t.set_position(at(p));
   const float size = 0.8f + 0.4f * static_cast<float>(seed % 5) / 4.0f;
   mesh(scene, &t, name + "Trunk", MeshShape::Cylinder, {0.35f * size, 2.6f * size, 0.35f * size},
        {0, 1.3f * size, 0}, {0.42f, 0.3f, 0.2f, 1.0f}, "wood");
+  solid_post(physics, p, 0.18f * size, 2.6f * size);
   const glm::vec4 leaves{0.26f + 0.05f * static_cast<float>(seed % 3),
                          0.5f + 0.04f * static_cast<float>((seed >> 3) % 3), 0.22f, 1.0f};
   if ((seed >> 5) % 3 == 0)
@@ -450,6 +494,8 @@ engine::GameObject& tree(engine::Scene& scene, engine::GameObject& root, const s
   else
     mesh(scene, &t, name + "Crown", MeshShape::Sphere, {3.4f * size, 3.2f * size, 3.4f * size},
          {0, 3.8f * size, 0}, leaves, "foliage");
+  // The crown keeps the camera out; it starts well above a bus's wheels.
+  sight_box(physics, at(p, 4.15f * size), glm::vec3(1.4f, 1.85f, 1.4f) * size);
   blob_shadow(scene, t, {3.4f * size, 3.4f * size});
   return t;
 }
@@ -457,7 +503,8 @@ engine::GameObject& tree(engine::Scene& scene, engine::GameObject& root, const s
 // Street lamps along the back of every sidewalk (lit at night), a bench or
 // a bin beside some of them, stop lines where lanes meet a junction, and
 // trees on the lawns.
-void build_street_furniture(engine::Scene& scene, const content::Content& content) {
+void build_street_furniture(engine::Scene& scene, const content::Content& content,
+                            engine::PhysicsWorld& physics) {
   const content::Roads& roads = content.city.roads;
   const content::RoadGraph graph(roads);
   const float half = roads.half_width(), walk = roads.sidewalk_width;
@@ -481,6 +528,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
       lamp.set_rotation(yaw_rotation(content::yaw_of(-right)));  // the arm reaches over the road
       mesh(scene, &lamp, n + "Post", MeshShape::Cylinder, {0.16f, 6.0f, 0.16f}, {0, 3.0f, 0},
            {0.22f, 0.24f, 0.26f, 1.0f});
+      solid_post(physics, p, 0.1f, 6.0f);
       mesh(scene, &lamp, n + "Arm", MeshShape::Box, {0.1f, 0.1f, 1.4f}, {0, 5.95f, 0.65f},
            {0.22f, 0.24f, 0.26f, 1.0f});
       auto& head = mesh(scene, &lamp, n + "Head", MeshShape::Box, {0.34f, 0.16f, 0.6f},
@@ -498,6 +546,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
         auto& bench = scene.create(n + "Bench", &root);
         bench.set_position(at(q));
         bench.set_rotation(yaw_rotation(content::yaw_of(-right)));
+        solid_post(physics, q, 0.9f, 0.95f, bench.rotation(), 0.27f);
         mesh(scene, &bench, n + "BenchSeat", MeshShape::Box, {1.8f, 0.08f, 0.5f}, {0, 0.46f, 0},
              {0.55f, 0.38f, 0.22f, 1.0f}, "wood");
         mesh(scene, &bench, n + "BenchBack", MeshShape::Box, {1.8f, 0.45f, 0.06f},
@@ -508,6 +557,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
       } else if (lamps % 3 == 1 && !near_any(q, clear, 16.0f)) {
         mesh(scene, &root, n + "Bin", MeshShape::Cylinder, {0.5f, 0.9f, 0.5f}, at(q, 0.45f),
              {0.2f, 0.38f, 0.25f, 1.0f});
+        solid_post(physics, q, 0.25f, 0.9f);
       }
     }
     // A stop line across the arriving half of the road.
@@ -540,6 +590,7 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
     return false;
   };
   const content::Rect2& g = content.city.ground;
+  const content::Rect2 edge = city_edge(content.city);
   for (float x = g.min.x + 6.0f; x < g.max.x - 4.0f; x += 15.0f)
     for (float z = g.min.y + 8.0f; z < g.max.y - 4.0f; z += 15.0f) {
       const unsigned seed = look_seed(std::to_string(static_cast<int>(x)) + "," +
@@ -547,11 +598,41 @@ void build_street_furniture(engine::Scene& scene, const content::Content& conten
       const glm::vec2 p{x + static_cast<float>(seed % 7) - 3.0f,
                         z + static_cast<float>((seed >> 8) % 7) - 3.0f};
       if (on_road(p, 2.2f) || in_building(p, 2.0f) || near_any(p, clear, 18.0f)) continue;
-      tree(scene, root, "Tree" + std::to_string(++trees), p, seed);
+      const bool at_hedge =
+          std::fabs(p.x - edge.min.x) < 3.0f || std::fabs(p.x - edge.max.x) < 3.0f ||
+          std::fabs(p.y - edge.max.y) < 3.0f || std::fabs(p.y - edge.min.y) < 3.0f;
+      if (at_hedge) continue;
+      tree(scene, physics, root, "Tree" + std::to_string(++trees), p, seed);
     }
 }
 
 }  // namespace
+
+content::Rect2 city_edge(const content::City& city) {
+  const content::Roads& roads = city.roads;
+  const float reach = roads.half_width() + roads.sidewalk_width;
+  content::Rect2 r{glm::vec2(1e9f), glm::vec2(-1e9f)};
+  auto take = [&r](glm::vec2 lo, glm::vec2 hi) {
+    r.min = glm::min(r.min, lo);
+    r.max = glm::max(r.max, hi);
+  };
+  for (const auto& n : roads.nodes) take(n.position - reach, n.position + reach);
+  for (const auto& b : city.blocks) take(b.area.min, b.area.max);
+  // A plaza from one side of the ground to the other (the harbour
+  // promenade) is crossed by the hedge, not walled round.
+  for (const auto& p : city.plazas)
+    if (p.area.min.x > city.ground.min.x || p.area.max.x < city.ground.max.x)
+      take(p.area.min, p.area.max);
+  for (const auto& fs : city.fuel_stations) take(xz(fs.pose.position), xz(fs.pose.position));
+  if (r.min.x > r.max.x) return city.ground;
+  // A few metres of lawn between the last sidewalk and the hedge.
+  r.min -= 3.0f;
+  r.max += 3.0f;
+  // Inside the ground, room for the hedge itself.
+  r.min = glm::max(r.min, city.ground.min + kCityEdgeThickness);
+  r.max = glm::min(r.max, city.ground.max - kCityEdgeThickness);
+  return r;
+}
 
 WalkableQuad stop_platform(const content::StopTemplate& stop, const content::Pose& pose) {
   WalkableQuad q;
@@ -572,7 +653,7 @@ CityParts build_city(engine::Scene& scene, const content::Content& content) {
   build_fuel_stations(scene, content.city);
   build_traffic_lights(scene, content);
   build_decor(scene, content.city, parts);
-  build_street_furniture(scene, content);
+  build_street_furniture(scene, content, physics);
   return parts;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/shape_cast.hpp"
 
@@ -38,7 +39,38 @@ float free_length(engine::PhysicsWorld& world, const engine::CastFilter& filter,
   const auto hit = engine::cast_sphere(world, pivot, spot, radius, filter);
   return hit ? hit->distance : len;
 }
+// The target's own solid box in its frame (the union of its box colliders),
+// or nothing.
+bool body_box(const engine::GameObject& target, glm::vec3& lo, glm::vec3& hi) {
+  bool any = false;
+  for (const engine::BoxCollider* b : target.get_components<engine::BoxCollider>()) {
+    if (b->is_trigger) continue;
+    const glm::vec3 a = b->center - b->size * 0.5f, z = b->center + b->size * 0.5f;
+    lo = any ? glm::min(lo, a) : a;
+    hi = any ? glm::max(hi, z) : z;
+    any = true;
+  }
+  return any;
+}
 }  // namespace
+
+// Pulled in close (something right behind the bus) or overtaken by the bus
+// backing up, the camera would sit inside the body and see nothing but the
+// panel in front of the lens: it rises over the roof instead, more the
+// nearer it stands to the body's footprint.
+glm::vec3 DrivingCamera::clear_of_body(const engine::GameObject& t, const glm::vec3& place) const {
+  glm::vec3 lo, hi;
+  if (!body_box(t, lo, hi)) return place;
+  const glm::vec3 local = glm::inverse(t.rotation()) * (place - t.position());
+  const float outside = std::max({lo.x - local.x, local.x - hi.x, lo.z - local.z, local.z - hi.z});
+  constexpr float kRamp = 2.0f;  // metres out from the footprint where the rise starts
+  const float share = std::clamp((kRamp - outside) / kRamp, 0.0f, 1.0f);
+  const float roof = hi.y + clearance + 1.2f;
+  if (share <= 0.0f || local.y >= roof) return place;
+  glm::vec3 lifted = local;
+  lifted.y = std::max(local.y, local.y + (roof - local.y) * share);
+  return t.position() + t.rotation() * lifted;
+}
 
 void DrivingCamera::LateUpdate() {
   engine::GameObject* t = target.get();
@@ -69,7 +101,16 @@ void DrivingCamera::LateUpdate() {
       pull_ = 0.0f;
     }
     follow_ += (spot - follow_) * (1.0f - std::exp(-follow_rate * dt));
+    // Backing up, the bus would run into its own lagging follow spot: the
+    // camera backs off with it and keeps its distance.
+    if (glm::dot(base - last_base_, heading) < 0.0f) {
+      glm::vec3 off = follow_ - base;
+      off.y = 0.0f;
+      const float d = glm::length(off);
+      if (d > 1e-3f && d < distance) follow_ += off * ((distance - d) / d);
+    }
   }
+  last_base_ = base;
 
   glm::vec3 place = follow_;
   engine::PhysicsWorld* world =
@@ -107,6 +148,7 @@ void DrivingCamera::LateUpdate() {
   } else {
     pull_ = 0.0f;
   }
+  place = clear_of_body(*t, place);
   cam.set_position(place);
   cam.look_at(aim);
   snap_ = false;

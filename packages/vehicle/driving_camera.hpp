@@ -51,12 +51,15 @@ class DrivingCamera : public engine::Component {
   void LateUpdate() override;
 
  private:
+  glm::vec3 clear_of_body(const engine::GameObject& target, const glm::vec3& place) const;
+
   bool snap_ = true;
   bool resume_ = false;  // enabled again: go on from wherever the object stands
   const engine::GameObject* last_target_ = nullptr;
-  float yaw_ = 0.0f;        // smoothed heading of the target, radians
-  glm::vec3 follow_{0.0f};  // smoothed follow spot, before the line is cleared
-  float pull_ = 0.0f;       // how far the camera stands in from the follow spot
+  float yaw_ = 0.0f;           // smoothed heading of the target, radians
+  glm::vec3 follow_{0.0f};     // smoothed follow spot, before the line is cleared
+  glm::vec3 last_base_{0.0f};  // the target's position at the last update
+  float pull_ = 0.0f;          // how far the camera stands in from the follow spot
 };
 
 }  // namespace vehicle

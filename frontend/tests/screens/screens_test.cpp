@@ -358,3 +358,20 @@ TEST_F(Screens, TheSettingsScreenFromThePauseShowsItsSlidersAndKeys) {
   EXPECT_GT(s.share_near(312, 235, 412, 265, kBar, 40.0f), 0.4f) << "a key button";
   EXPECT_GT(s.share_near(330, 240, 395, 260, kWhite, 60.0f), 0.03f) << "its key's name";
 }
+
+TEST_F(Screens, TheSkyStaysBlueWithTheShortestDrawDistance) {
+  // Graphics at Low draws only 180 m: the sky dome must still fill the sky
+  // above the street, not leave the pale background showing through it.
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / "screen_sky_prefs.db").string();
+  std::filesystem::remove(prefs);
+  const Shot s =
+      shoot("sky_low", "--prefs '" + prefs +
+                           "' --scene GamePlay --level 2 --frames 90 --script "
+                           "'2:tap:ObjectiveOk;10:back;20:tap:Settings;30:tap:GraphicsQualityDown;"
+                           "40:tap:GraphicsQualityDown;50:back;60:tap:Resume'");
+  std::filesystem::remove(prefs);
+  ASSERT_FALSE(s.rgba.empty());
+  const glm::vec3 sky = s.mean(440, 85, 540, 115);
+  EXPECT_GT(sky.b - sky.r, 60.0f) << "blue sky over the street, not the pale background";
+}

@@ -1,10 +1,12 @@
 // Into the city's solid edges at walking pace and out again: each bus noses
-// into a building front, the quay wall, the city wall and a building corner,
+// into a building front, the quay wall, the hedge round the city and a building
+// corner,
 // held on the throttle against it, then gets free with throttle and steering
 // alone, never reversing.
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,7 +54,7 @@ class KerbEscape : public ::testing::Test {
 
   // The faces the city builds, from its content: a building's street front
   // and the corner where two fronts meet, the quay wall and its end by the
-  // slipway, the city wall.
+  // slipway, the hedge round the city.
   std::vector<Approach> approaches() const {
     const content::City& city = content().city;
     std::vector<Approach> out;
@@ -79,8 +81,13 @@ class KerbEscape : public ::testing::Test {
       const glm::vec2 end = quay->from + out_dir * (quay->thickness * 0.5f);
       out.push_back({"quay wall end", {end, along, out_dir}, 70.0f, 2.0f});
     }
-    const Face west{{city.ground.min.x, city.ground.center().y}, {0, 1}, {1, 0}};
-    out.push_back({"city wall at 45", west, 45.0f, 0.0f});
+    // The hedge round the city, on its long west run and along the north.
+    const content::Rect2 edge = scenes::city_edge(city);
+    const Face west{{edge.min.x, edge.center().y}, {0, 1}, {1, 0}};
+    out.push_back({"west hedge at 45", west, 45.0f, 0.0f});
+    const Face north{{edge.center().x + 20.0f, edge.max.y}, {1, 0}, {0, -1}};
+    for (float a : {30.0f, 60.0f})
+      out.push_back({"north hedge at " + std::to_string(int(a)), north, a, 0.0f});
     return out;
   }
 
@@ -156,6 +163,90 @@ TEST_F(KerbEscape, EveryBusGetsFreeOfEveryKindOfEdgeWithoutReversing) {
       EXPECT_GT(slowest, -0.3f);  // forward only
       EXPECT_GT(bus->up().y, 0.95f);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Street furniture stops the bus: driven at a lamp post, a bench, a bin and a
+// tree, it comes to rest with its nose at the thing instead of through it.
+TEST_F(KerbEscape, StreetFurnitureStopsTheBus) {
+  const content::Bus& spec = content().buses.front();
+  engine::Runtime rt;
+  rt.register_scene("City", [&](engine::Scene& s) { scenes::build_city(s, content()); });
+  engine::Scene& s = rt.load_scene_now("City");
+  struct Target {
+    std::string name;
+    float reach;  // from the thing's centre to its face toward the bus
+  };
+  struct Way {
+    Target target;
+    glm::vec2 along;  // the way in
+  };
+  std::vector<Way> ways;
+  // A lamp post along its sidewalk (the lamp faces the road).
+  engine::GameObject* lamp = s.find("StreetLamp1");
+  ASSERT_NE(lamp, nullptr);
+  ways.push_back({{"StreetLamp1", 0.1f}, flat(lamp->right())});
+  // A bench and a bin from the side away from their lamp, along the sidewalk.
+  bool bench = false, bin = false;
+  for (int i = 1; i < 80 && !(bench && bin); ++i) {
+    const std::string n = "StreetLamp" + std::to_string(i);
+    const engine::GameObject* post = s.find(n);
+    for (const auto& [suffix, reach, found] :
+         {std::tuple{"Bench", 0.27f, &bench}, std::tuple{"Bin", 0.25f, &bin}}) {
+      const engine::GameObject* thing = s.find(n + suffix);
+      if (!thing || !post || *found) continue;
+      *found = true;
+      ways.push_back(
+          {{n + suffix, reach}, glm::normalize(flat(post->position()) - flat(thing->position()))});
+    }
+  }
+  // A tree well inside the hedge, from the diagonal, clear of its neighbours.
+  const content::Rect2 edge = scenes::city_edge(content().city);
+  for (int i = 1; i < 400; ++i) {
+    const engine::GameObject* tree = s.find("Tree" + std::to_string(i));
+    if (!tree) continue;
+    const glm::vec2 p = flat(tree->position());
+    if (p.x < edge.min.x + 25.0f || p.y < edge.min.y + 25.0f || p.x > edge.max.x - 5.0f) continue;
+    ways.push_back({{tree->name(), 0.2f}, glm::normalize(glm::vec2(1, 1))});
+    break;
+  }
+  ASSERT_EQ(ways.size(), 4u);
+  for (const Way& w : ways) {
+    const Target& t = w.target;
+    SCOPED_TRACE(t.name);
+    engine::GameObject* thing = s.find(t.name);
+    ASSERT_NE(thing, nullptr);
+    const glm::vec2 at = flat(thing->position());
+    const glm::vec2 along = w.along;
+    const float half_length = spec.size.z * 0.5f;
+    const glm::vec2 start = at - along * (half_length + t.reach + 4.0f);
+    engine::GameObject* bus = nullptr;
+    {
+      auto guard = s.building();
+      bus = &scenes::build_bus(s, spec);
+      bus->set_position({start.x, 0.0f, start.y});
+      bus->set_rotation(glm::angleAxis(std::atan2(along.x, along.y), glm::vec3(0, 1, 0)));
+    }
+    auto* car = bus->get_component<vehicle::VehicleController>();
+    ASSERT_NE(car, nullptr);
+    for (int i = 0; i < 60; ++i) {
+      car->set_controls({});
+      rt.step(1.0 / 60.0);
+    }
+    for (int i = 0; i < 6 * 60; ++i) {
+      car->set_controls({0.0f, 0.5f, 0.0f, false});
+      rt.step(1.0 / 60.0);
+    }
+    // Where the nose stands from the thing's face, along the way in.
+    const float nose = glm::dot(flat(bus->position()) - at, along) + half_length + t.reach;
+    EXPECT_LT(nose, 0.4f) << "the bus went through";
+    EXPECT_GT(nose, -1.5f) << "stopped short of it by something else";
+    s.destroy(*bus);
+    rt.step(1.0 / 60.0);
   }
 }
 

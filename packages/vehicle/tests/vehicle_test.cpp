@@ -399,6 +399,86 @@ TEST(DrivingCamera, KeepsAClearLineToTheBusPastWhatStandsInTheWay) {
   }
 }
 
+// Backing up at speed the bus does not run into its lagging camera: the
+// camera backs off with it, its usual distance behind; driving forward it
+// still trails a little (it eases after the bus).
+TEST(DrivingCamera, BacksOffWithABusBackingUp) {
+  engine::Runtime rt;
+  rt.register_scene("Cam", [](Scene&) {});
+  Scene& s = rt.load_scene_now("Cam");
+  GameObject* target;
+  vehicle::DrivingCamera* cam;
+  {
+    auto guard = s.building();
+    target = &s.create("Bus");
+    cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
+    cam->target = target;
+  }
+  rt.step(1.0 / 60.0);
+  auto behind = [&] { return target->position().z - cam->game_object().position().z; };
+  for (const float speed : {-7.0f, 7.0f}) {
+    SCOPED_TRACE(speed);
+    float nearest = 1e9f;
+    for (int i = 0; i < 120; ++i) {
+      target->set_position(target->position() + glm::vec3(0, 0, speed / 60.0f));
+      rt.step(1.0 / 60.0);
+      nearest = std::min(nearest, behind());
+    }
+    if (speed < 0.0f) {
+      EXPECT_GT(nearest, cam->distance - 0.05f);
+    } else {
+      EXPECT_GT(behind(), cam->distance + 0.5f);
+    }
+  }
+}
+
+// Backed up to a wall (or a tree, a post) the camera cannot stay behind the
+// bus: it comes in and rises over the roof, and is never inside the body or
+// behind the wall; a wall farther back leaves it at its usual height.
+TEST(DrivingCamera, BackedUpToAWallItRisesOverTheRoof) {
+  struct Case {
+    float gap;  // from the bus's rear to the wall
+    bool rises;
+  };
+  for (const Case c : {Case{0.6f, true}, Case{1.5f, true}, Case{12.0f, false}}) {
+    SCOPED_TRACE(c.gap);
+    engine::Runtime rt;
+    rt.register_scene("Cam", [](Scene& s) {
+      engine::StaticOptions road;
+      road.layer = engine::kGroundLayer;
+      s.service<engine::PhysicsWorld>().add_static_box({0, -0.5f, 0}, {100, 0.5f, 100},
+                                                       glm::quat(1, 0, 0, 0), road);
+    });
+    Scene& s = rt.load_scene_now("Cam");
+    GameObject* target;
+    vehicle::DrivingCamera* cam;
+    const float rear = 5.5f, roof = 3.0f;
+    {
+      auto guard = s.building();
+      target = &s.create("Bus");
+      auto& body = target->add_component<engine::BoxCollider>();
+      body.size = {2.5f, 2.5f, 2.0f * rear};
+      body.center = {0, roof - 1.25f, 0};
+      cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
+      cam->target = target;
+    }
+    const float wall = -rear - c.gap;
+    s.service<engine::PhysicsWorld>().add_static_box({0, 5, wall - 0.5f}, {10, 5, 0.5f});
+    for (int i = 0; i < 120; ++i) rt.step(1.0 / 60.0);
+    const glm::vec3 p = cam->game_object().position();
+    EXPECT_GT(p.z, wall) << "behind the wall";
+    const bool over_body = std::fabs(p.x) < 1.25f + cam->clearance && p.z > -rear - cam->clearance;
+    if (over_body) {
+      EXPECT_GT(p.y, roof + cam->clearance) << "inside the body";
+    }
+    if (c.rises) {
+      EXPECT_GT(p.y, roof + 1.0f) << "down at the rear panel";
+    } else {
+      EXPECT_NEAR(p.y, cam->height, 0.05f);
+    }
+  }
+}
+
 // A car crossing behind the bus at town speed, right through the line of
 // sight: the camera glides in ahead of it and out again without a jolt.
 TEST(DrivingCamera, GlidesRoundACarCrossingBehindTheBus) {
