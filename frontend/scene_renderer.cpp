@@ -14,7 +14,7 @@
 namespace frontend {
 namespace {
 
-const char* kVertex = R"(#version 300 es
+const char* kVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -28,7 +28,6 @@ uniform mat4 u_view_proj;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 uniform vec3 u_ambient;
-uniform float u_sky_layer;
 out vec4 v_color;
 out vec3 v_uv;
 out vec3 v_light;
@@ -76,7 +75,9 @@ void main() {
   // The sky dome stands just inside the far plane wherever the camera is and
   // however short the view reaches; left at its own distance, the far plane
   // would cut it open and leave a slab of bare background in the sky.
-  if (abs(layer - u_sky_layer) < 0.5) gl_Position.z = gl_Position.w * 0.99999;
+#if SKY
+  gl_Position.z = gl_Position.w * 0.99999;
+#endif
 }
 )";
 
@@ -431,7 +432,10 @@ SceneRenderer::Program* SceneRenderer::make_variant(int lights, bool windows, in
                              std::to_string(sky) + "\n#define WET " + (wet ? "1" : "0") + "\n" +
                              kFragment;
   Program p;
-  p.id = make_program(kVertex, source.c_str(), error);
+  // The dome's vertices are placed at the far plane, so the vertex stage
+  // knows the sky variant too.
+  const std::string vertex = "#version 300 es\n#define SKY " + std::to_string(sky) + "\n" + kVertex;
+  p.id = make_program(vertex.c_str(), source.c_str(), error);
   if (!p.id) return nullptr;
   auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
   p.u = {loc("u_view_proj"),     loc("u_camera"),      loc("u_sun_dir"),   loc("u_sun_color"),

@@ -182,6 +182,7 @@ TEST_F(KerbEscape, StreetFurnitureStopsTheBus) {
     float reach;  // from the thing's centre to its face toward the bus
   };
   struct Way {
+    Way(std::string name, float reach, glm::vec2 in) : target{std::move(name), reach}, along(in) {}
     Target target;
     glm::vec2 along;  // the way in
   };
@@ -189,7 +190,7 @@ TEST_F(KerbEscape, StreetFurnitureStopsTheBus) {
   // A lamp post along its sidewalk (the lamp faces the road).
   engine::GameObject* lamp = s.find("StreetLamp1");
   ASSERT_NE(lamp, nullptr);
-  ways.push_back({{"StreetLamp1", 0.1f}, flat(lamp->right())});
+  ways.emplace_back("StreetLamp1", 0.1f, flat(lamp->right()));
   // A bench and a bin from the side away from their lamp, along the sidewalk.
   bool bench = false, bin = false;
   for (int i = 1; i < 80 && !(bench && bin); ++i) {
@@ -200,8 +201,8 @@ TEST_F(KerbEscape, StreetFurnitureStopsTheBus) {
       const engine::GameObject* thing = s.find(n + suffix);
       if (!thing || !post || *found) continue;
       *found = true;
-      ways.push_back(
-          {{n + suffix, reach}, glm::normalize(flat(post->position()) - flat(thing->position()))});
+      ways.emplace_back(n + suffix, reach,
+                        glm::normalize(flat(post->position()) - flat(thing->position())));
     }
   }
   // A tree well inside the hedge, from the diagonal, clear of its neighbours.
@@ -211,7 +212,7 @@ TEST_F(KerbEscape, StreetFurnitureStopsTheBus) {
     if (!tree) continue;
     const glm::vec2 p = flat(tree->position());
     if (p.x < edge.min.x + 25.0f || p.y < edge.min.y + 25.0f || p.x > edge.max.x - 5.0f) continue;
-    ways.push_back({{tree->name(), 0.2f}, glm::normalize(glm::vec2(1, 1))});
+    ways.emplace_back(tree->name(), 0.2f, glm::normalize(glm::vec2(1, 1)));
     break;
   }
   ASSERT_EQ(ways.size(), 4u);

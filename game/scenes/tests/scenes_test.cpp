@@ -1,6 +1,7 @@
 // What the assembled scenes and templates hold: the objects, widgets and
 // references the game's components expect to find.
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -831,9 +832,10 @@ TEST_F(Scenes, TheClockAndTheBusWaitForTheLevelsIntro) {
     auto* gc = rt().scene()->find_component<GameController>(true);
     ASSERT_TRUE(gc && gc->bus && gc->mission_time_text && gc->missionHandler);
     auto* route = gc->missionHandler.get();
-    const std::string limit =
-        (route->missionMinutes < 10 ? "0" : "") + std::to_string(route->missionMinutes) + ":" +
-        (route->missionSeconds < 10 ? "0" : "") + std::to_string(route->missionSeconds);
+    char limit_text[16];
+    std::snprintf(limit_text, sizeof limit_text, "%02d:%02d", route->missionMinutes,
+                  route->missionSeconds);
+    const std::string limit = limit_text;
     ASSERT_GT(route->missionSeconds, 0) << "a limit read the same from its first frame";
     const glm::vec3 start = gc->bus->position();
     for (int i = 0; i < 300 && !shown(c.dialog); ++i) frames(1);
