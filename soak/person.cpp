@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "driver/pilot.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -15,7 +16,6 @@
 #include "game/guide/route_guide.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/scenes/game_scenes.hpp"
-#include "driver/pilot.hpp"
 #include "game/state/game_manager.hpp"
 #include "packages/vehicle/vehicle_controller.hpp"
 

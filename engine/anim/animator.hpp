@@ -19,7 +19,9 @@ class Animator : public Component {
   // A trigger stays set until the animation consumes it.
   void set_trigger(std::string_view name);
   void reset_trigger(std::string_view name) { triggers_.erase(std::string(name)); }
-  bool is_trigger_set(std::string_view name) const { return triggers_.count(std::string(name)) != 0; }
+  bool is_trigger_set(std::string_view name) const {
+    return triggers_.count(std::string(name)) != 0;
+  }
   // The front end calls this when it starts the animation the trigger asks for.
   bool consume_trigger(std::string_view name);
   // How often a trigger was fired since the component was made.

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Scene& Component::scene() const { return owner_->scene(); }
+Scene& Component::scene() const {
+  return owner_->scene();
+}
 
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -128,8 +128,8 @@ void GameObject::set_position(const glm::vec3& world) {
 }
 
 void GameObject::set_rotation(const glm::quat& world) {
-  local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world)
-                            : glm::normalize(world);
+  local_rotation_ =
+      parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
 }
 
 glm::vec3 GameObject::transform_point(const glm::vec3& local) const {
@@ -140,9 +140,15 @@ glm::vec3 GameObject::inverse_transform_point(const glm::vec3& world) const {
   return glm::vec3(glm::inverse(world_matrix()) * glm::vec4(world, 1.0f));
 }
 
-glm::vec3 GameObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 GameObject::right() const { return rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 GameObject::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 GameObject::forward() const {
+  return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 GameObject::right() const {
+  return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 GameObject::up() const {
+  return rotation() * glm::vec3(0, 1, 0);
+}
 
 namespace {
 // Rotation order: z, then x, then y (yaw outermost), angles in degrees.
@@ -172,7 +178,9 @@ glm::vec3 GameObject::euler_angles() const {
   return {wrap360(glm::degrees(x)), wrap360(glm::degrees(y)), wrap360(glm::degrees(z))};
 }
 
-void GameObject::set_euler_angles(const glm::vec3& degrees) { set_rotation(from_euler(degrees)); }
+void GameObject::set_euler_angles(const glm::vec3& degrees) {
+  set_rotation(from_euler(degrees));
+}
 
 void GameObject::translate(const glm::vec3& delta, Space space) {
   set_position(position() + (space == Space::Self ? rotation() * delta : delta));

@@ -21,7 +21,9 @@ class Random {
   // Float in [lo, hi).
   float range(float lo, float hi) { return lo + (hi - lo) * value(); }
   // Float in [0, 1).
-  float value() { return static_cast<float>(static_cast<std::uint32_t>(gen_()) >> 8) / 16777216.0f; }
+  float value() {
+    return static_cast<float>(static_cast<std::uint32_t>(gen_()) >> 8) / 16777216.0f;
+  }
 
  private:
   std::mt19937 gen_;

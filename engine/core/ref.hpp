@@ -21,7 +21,8 @@ class Ref {
   Ref(const Ref<U>& other) : target_(other.raw()), life_(other.life()) {}
   // Any live object or component converts; its own life token is used.
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(U* target) : target_(target), life_(target ? target->life_token() : std::weak_ptr<const void>{}) {}
+  Ref(U* target)
+      : target_(target), life_(target ? target->life_token() : std::weak_ptr<const void>{}) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ref(U& target) : Ref(&target) {}
 

@@ -25,13 +25,17 @@ Runtime& Runtime::current() {
   return *g_current;
 }
 
-bool Runtime::exists() { return g_current != nullptr; }
+bool Runtime::exists() {
+  return g_current != nullptr;
+}
 
 void Runtime::register_scene(const std::string& name, SceneBuilder builder) {
   scenes_[name] = std::move(builder);
 }
 
-bool Runtime::has_scene(const std::string& name) const { return scenes_.count(name) != 0; }
+bool Runtime::has_scene(const std::string& name) const {
+  return scenes_.count(name) != 0;
+}
 
 void Runtime::load_scene(const std::string& name) {
   if (!has_scene(name)) {
@@ -47,7 +51,9 @@ Scene& Runtime::load_scene_now(const std::string& name) {
   return *scene_;
 }
 
-const std::string& Runtime::active_scene_name() const { return scene_ ? scene_name_ : kNoScene; }
+const std::string& Runtime::active_scene_name() const {
+  return scene_ ? scene_name_ : kNoScene;
+}
 
 void Runtime::do_load(const std::string& name) {
   auto it = scenes_.find(name);
@@ -144,6 +150,8 @@ GameObject* find(std::string_view name) {
   return s ? s->find(name) : nullptr;
 }
 
-void destroy(GameObject& object) { object.scene().destroy(object); }
+void destroy(GameObject& object) {
+  object.scene().destroy(object);
+}
 
 }  // namespace engine

@@ -21,7 +21,9 @@ Scene::~Scene() {
   services_.clear();
 }
 
-Scene::BuildGuard::BuildGuard(Scene& scene) : scene_(&scene) { ++scene_->build_depth_; }
+Scene::BuildGuard::BuildGuard(Scene& scene) : scene_(&scene) {
+  ++scene_->build_depth_;
+}
 Scene::BuildGuard::~BuildGuard() {
   if (--scene_->build_depth_ == 0) scene_->finish_loading();
 }
@@ -472,7 +474,9 @@ int Scene::count_sequences(const Component& owner, std::string_view name) const 
   return n;
 }
 
-std::size_t Scene::pending_handler_count() const { return live_handlers_; }
+std::size_t Scene::pending_handler_count() const {
+  return live_handlers_;
+}
 
 std::size_t Scene::running_sequence_count() const {
   std::size_t n = 0;

@@ -73,7 +73,9 @@ struct WaitSeconds {
   }
   void await_resume() const noexcept {}
 };
-inline WaitSeconds wait_seconds(double seconds) { return WaitSeconds{seconds}; }
+inline WaitSeconds wait_seconds(double seconds) {
+  return WaitSeconds{seconds};
+}
 
 // Suspends the sequence until the next frame.
 struct NextFrame {
@@ -84,6 +86,8 @@ struct NextFrame {
   }
   void await_resume() const noexcept {}
 };
-inline NextFrame next_frame() { return {}; }
+inline NextFrame next_frame() {
+  return {};
+}
 
 }  // namespace engine

@@ -9,7 +9,9 @@
 
 namespace engine {
 
-TweenService& tweens() { return Runtime::current().scene()->service<TweenService>(); }
+TweenService& tweens() {
+  return Runtime::current().scene()->service<TweenService>();
+}
 
 TweenHandle& TweenHandle::delay(double seconds) {
   if (auto* t = service_->find(id_)) t->delay = std::max(0.0, seconds);
@@ -59,9 +61,9 @@ void TweenService::cancel(GameObject& o) {
 }
 
 void TweenService::cancel(std::uint64_t id) {
-  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                               [&](const Tween& t) { return t.id == id; }),
-                tweens_.end());
+  tweens_.erase(
+      std::remove_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.id == id; }),
+      tweens_.end());
 }
 
 int TweenService::count(const GameObject& o) const {
@@ -109,10 +111,14 @@ void TweenService::set_color(GameObject& o, const glm::vec4& c) {
 glm::vec4 TweenService::read(const Tween& t) const {
   const GameObject& o = *t.target;
   switch (t.kind) {
-    case Kind::Alpha: return glm::vec4(get_alpha(o));
-    case Kind::Color: return get_color(o);
-    case Kind::Scale: return glm::vec4(o.local_scale(), 0.0f);
-    case Kind::ScaleAxis: return glm::vec4(o.local_scale()[t.axis]);
+    case Kind::Alpha:
+      return glm::vec4(get_alpha(o));
+    case Kind::Color:
+      return get_color(o);
+    case Kind::Scale:
+      return glm::vec4(o.local_scale(), 0.0f);
+    case Kind::ScaleAxis:
+      return glm::vec4(o.local_scale()[t.axis]);
   }
   return glm::vec4(0.0f);
 }
@@ -120,9 +126,15 @@ glm::vec4 TweenService::read(const Tween& t) const {
 void TweenService::write(Tween& t, const glm::vec4& v) {
   GameObject& o = *t.target;
   switch (t.kind) {
-    case Kind::Alpha: set_alpha(o, v.x); break;
-    case Kind::Color: set_color(o, v); break;
-    case Kind::Scale: o.set_local_scale(glm::vec3(v)); break;
+    case Kind::Alpha:
+      set_alpha(o, v.x);
+      break;
+    case Kind::Color:
+      set_color(o, v);
+      break;
+    case Kind::Scale:
+      o.set_local_scale(glm::vec3(v));
+      break;
     case Kind::ScaleAxis: {
       glm::vec3 s = o.local_scale();
       s[t.axis] = v.x;
@@ -135,9 +147,12 @@ void TweenService::write(Tween& t, const glm::vec4& v) {
 namespace {
 double eased(Ease e, double x) {
   switch (e) {
-    case Ease::Linear: return x;
-    case Ease::OutQuad: return 1.0 - (1.0 - x) * (1.0 - x);
-    case Ease::InOutQuad: return x < 0.5 ? 2 * x * x : 1.0 - std::pow(-2 * x + 2, 2) / 2;
+    case Ease::Linear:
+      return x;
+    case Ease::OutQuad:
+      return 1.0 - (1.0 - x) * (1.0 - x);
+    case Ease::InOutQuad:
+      return x < 0.5 ? 2 * x * x : 1.0 - std::pow(-2 * x + 2, 2) / 2;
     case Ease::OutBack: {
       const double c1 = 1.70158, c3 = c1 + 1;
       return 1 + c3 * std::pow(x - 1, 3) + c1 * std::pow(x - 1, 2);

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Canvas* RectTransform::canvas() const { return game_object().get_component_in_parent<Canvas>(); }
+Canvas* RectTransform::canvas() const {
+  return game_object().get_component_in_parent<Canvas>();
+}
 
 Rect RectTransform::rect() const {
   Rect parent_rect;
@@ -64,7 +66,9 @@ void Button::bind_named(std::function<void(const std::string&)> handler) {
   on_click = [this, handler = std::move(handler)] { handler(game_object().name()); };
 }
 
-void Button::Awake() { scene().service<EventSystem>(); }
+void Button::Awake() {
+  scene().service<EventSystem>();
+}
 
 bool Button::can_click() const {
   if (!interactable || !is_active_and_enabled()) return false;
@@ -130,8 +134,7 @@ Button* EventSystem::hit_test(const glm::vec2& p) const {
     const Graphic* g = o->get_component<Graphic>();
     if (g && g->raycast_target && g->effective_alpha() > 0.0f) {
       // A label inside a button passes the tap to its button.
-      if (Button* b = o->get_component_in_parent<Button>())
-        return b->can_click() ? b : nullptr;
+      if (Button* b = o->get_component_in_parent<Button>()) return b->can_click() ? b : nullptr;
       bool blocks = true;
       for (const GameObject* a = o; a; a = a->parent())
         if (const CanvasGroup* cg = a->get_component<CanvasGroup>())

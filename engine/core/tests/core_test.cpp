@@ -60,8 +60,8 @@ TEST_F(CoreTest, HooksRunAwakeEnableStartBeforeFirstUpdate) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
   rt.step(kFrame);
   rt.step(kFrame);
-  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "a:OnEnable", "a:Start", "a:Update",
-                                           "a:Update"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:Update"}));
 }
 
 TEST_F(CoreTest, InactiveObjectWakesOnFirstActivationOnly) {
@@ -206,8 +206,8 @@ TEST_F(CoreTest, StopByNameEndsEveryInstanceButNotWhatItScheduled) {
   w.stop_sequence("sched");
   EXPECT_EQ(w.running_sequences("park"), 0);
   run(1.0);
-  EXPECT_EQ(w.seen, (std::vector<std::string>{"a:begin", "b:begin", "c:begin", "scheduled ran",
-                                              "c:end"}));
+  EXPECT_EQ(w.seen,
+            (std::vector<std::string>{"a:begin", "b:begin", "c:begin", "scheduled ran", "c:end"}));
 }
 
 TEST_F(CoreTest, DeactivationEndsSequencesOfTheObject) {

@@ -16,7 +16,9 @@
 namespace dialog_test {
 
 // The game state is process-wide; every test starts from its initial values.
-inline void ResetGameState() { GameManager::ResetToInitialValues(); }
+inline void ResetGameState() {
+  GameManager::ResetToInitialValues();
+}
 
 class DialogTest : public ::testing::Test {
  protected:

@@ -33,7 +33,9 @@ class RecordingPrefs : public engine::MemoryPrefs {
 };
 
 // The game state is process-wide; every test starts from its initial values.
-inline void ResetGameState() { GameManager::ResetToInitialValues(); }
+inline void ResetGameState() {
+  GameManager::ResetToInitialValues();
+}
 
 struct MenuOptions {
   int buses = 6;

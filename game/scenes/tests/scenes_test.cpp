@@ -1,7 +1,7 @@
 // What the assembled scenes and templates hold: the objects, widgets and
 // references the game's components expect to find.
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
