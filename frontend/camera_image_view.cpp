@@ -10,15 +10,8 @@ CameraImageView::~CameraImageView() {
   clear();
 }
 
-void CameraImageView::release(Target& t) {
-  if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
-  if (t.color) glDeleteTextures(1, &t.color);
-  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
-  t = Target{};
-}
-
 void CameraImageView::clear() {
-  for (auto& [k, t] : targets_) release(t);
+  for (auto& [k, t] : targets_) t.release();
   targets_.clear();
 }
 
@@ -32,26 +25,7 @@ void CameraImageView::paint(const engine::Scene& scene, const Animation& animati
   const int h = std::clamp(image.resolution.y, 16, 512);
 
   Target& t = targets_[&image];
-  if (t.width != w || t.height != h) {
-    release(t);
-    glGenTextures(1, &t.color);
-    glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenRenderbuffers(1, &t.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glGenFramebuffers(1, &t.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    t.width = w;
-    t.height = h;
-  }
+  if (t.resize(w, h)) t.drawn_at = -1;
   const long every = std::max(1, image.refresh_frames);
   if (t.drawn_at < 0 || frame - t.drawn_at >= every) {
     View view = camera_view(*camera, static_cast<float>(w) / static_cast<float>(h));

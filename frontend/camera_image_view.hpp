@@ -13,6 +13,7 @@
 #include "engine/ui/ui.hpp"
 #include "frontend/animation.hpp"
 #include "frontend/draw_list.hpp"
+#include "frontend/gl.hpp"
 #include "frontend/scene_renderer.hpp"
 #include "frontend/ui_batch.hpp"
 
@@ -34,12 +35,9 @@ class CameraImageView {
   void clear();
 
  private:
-  struct Target {
-    GLuint framebuffer = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
+  struct Target : RenderTarget {
     long drawn_at = -1;
   };
-  void release(Target& t);
   SceneRenderer* renderer_;
   std::unordered_map<const engine::CameraImage*, Target> targets_;
   DrawList list_;

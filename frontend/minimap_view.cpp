@@ -39,15 +39,8 @@ MinimapView::~MinimapView() {
   clear();
 }
 
-void MinimapView::release(Target& t) {
-  if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
-  if (t.color) glDeleteTextures(1, &t.color);
-  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
-  t = Target{};
-}
-
 void MinimapView::clear() {
-  for (auto& [k, t] : targets_) release(t);
+  for (auto& [k, t] : targets_) t.release();
   targets_.clear();
 }
 
@@ -60,25 +53,8 @@ void MinimapView::paint(const engine::Scene& scene, const Animation& animation,
   const int h = std::clamp(static_cast<int>(size_px.y), 32, 768);
 
   Target& t = targets_[&map];
-  if (t.width != w || t.height != h) {
-    release(t);
-    glGenTextures(1, &t.color);
-    glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenRenderbuffers(1, &t.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glGenFramebuffers(1, &t.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    t.width = w;
-    t.height = h;
+  if (t.resize(w, h)) {
+    t.drawn = false;
     refresh = true;
   }
 

@@ -12,6 +12,7 @@
 #include "engine/core/scene.hpp"
 #include "frontend/animation.hpp"
 #include "frontend/draw_list.hpp"
+#include "frontend/gl.hpp"
 #include "frontend/scene_renderer.hpp"
 #include "frontend/ui_batch.hpp"
 #include "packages/minimap/minimap.hpp"
@@ -50,12 +51,9 @@ class MinimapView {
   void clear();
 
  private:
-  struct Target {
-    GLuint framebuffer = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
+  struct Target : RenderTarget {
     bool drawn = false;
   };
-  void release(Target& t);
   SceneRenderer* renderer_;
   std::unordered_map<const minimap::MapCanvasController*, Target> targets_;
   DrawList list_;
