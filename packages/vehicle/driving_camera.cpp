@@ -148,7 +148,12 @@ void DrivingCamera::LateUpdate() {
   } else {
     pull_ = 0.0f;
   }
-  place = clear_of_body(*t, place);
+  // The rise over the roof eases in quickly and out slowly, so a post or a
+  // kerb that pulls the camera in for a moment does not jerk it up and down.
+  const float rise = clear_of_body(*t, place).y - place.y;
+  const float rise_rate = rise > lift_ ? 10.0f : 1.5f;
+  lift_ = jump ? rise : lift_ + (rise - lift_) * (1.0f - std::exp(-rise_rate * dt));
+  place.y += lift_;
   cam.set_position(place);
   cam.look_at(aim);
   snap_ = false;

@@ -60,6 +60,7 @@ class DrivingCamera : public engine::Component {
   glm::vec3 follow_{0.0f};     // smoothed follow spot, before the line is cleared
   glm::vec3 last_base_{0.0f};  // the target's position at the last update
   float pull_ = 0.0f;          // how far the camera stands in from the follow spot
+  float lift_ = 0.0f;          // how far it stands raised over the bus's roof
 };
 
 }  // namespace vehicle
