@@ -93,9 +93,9 @@ std::optional<Options> parse_command_line(int argc, char** argv, int& exit_code)
       "More in kerbside(6).\n"
       "Keys (by default; Settings rebinds them): arrows or WASD drive, Space handbrake, E or "
       "Enter doors, L or H headlights, Q and R left and right indicators, X hazard lights, B "
-      "horn (held), C camera, P pause, Escape back, F11 full screen. Gamepad: left stick, "
-      "triggers, A doors, Y headlights, D-pad left and right indicators, D-pad up hazard "
-      "lights, X horn, left shoulder camera, Start pause, B back.");
+      "horn (held), C camera, M city map, P pause, Escape back, F11 full screen. Gamepad: left "
+      "stick, triggers, A doors, Y headlights, D-pad left and right indicators, D-pad up hazard "
+      "lights, D-pad down city map, X horn, left shoulder camera, Start pause, B back.");
   auto* check = cli.add_option("--check-content",
                                "Validate the content directory DIR (default: "
                                "the game's own) and exit non-zero on errors")
