@@ -5,11 +5,10 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/core/runtime.hpp"
+#include "frontend/tests/game_session.hpp"
 #include "frontend/window.hpp"
 #include "game/scenes/game_scenes.hpp"
 #include "game/scenes/session.hpp"
@@ -28,21 +27,9 @@ void key_event(SDL_Keycode key, bool down) {
 }
 
 TEST(PersonAtTheKeyboard, FinishesTheTutorialFromItsHintsAlone) {
-  setenv("KERBSIDE_NAV_CACHE", "off", 1);
-  scenes::reset_process_state();
-  scenes::SessionOptions o;
-  const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
-  o.content_dir = std::filesystem::path(src ? src : ".") / "content";
-  o.echo_log = false;
-  o.network = scenes::NetworkMode::Offline;
-  o.seed = 3;
-  std::string error;
-  auto session = scenes::Session::open(o, &error);
-  ASSERT_TRUE(session) << error;
-  session->start();
+  auto session = frontend_test::gameplay_session(0);
+  ASSERT_TRUE(session);
   engine::Runtime& rt = session->runtime();
-  GameManager::Instance().mission_no = 0;
-  rt.load_scene(scenes::kGameplayScene);
 
   soak::Person person(rt);
   soak::PersonKeys held;

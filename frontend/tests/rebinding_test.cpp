@@ -14,6 +14,7 @@
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
 #include "frontend/device_input.hpp"
+#include "frontend/tests/game_session.hpp"
 #include "frontend/window.hpp"
 #include "game/mission/game_controller.hpp"
 #include "game/scenes/game_scenes.hpp"
@@ -23,24 +24,6 @@
 #include "packages/vehicle/vehicle_controller.hpp"
 
 namespace {
-
-std::unique_ptr<scenes::Session> gameplay_session() {
-  setenv("KERBSIDE_NAV_CACHE", "off", 1);
-  scenes::SessionOptions o;
-  const char* src = std::getenv("KERBSIDE_SOURCE_DIR");
-  o.content_dir = std::filesystem::path(src ? src : ".") / "content";
-  o.echo_log = false;
-  o.network = scenes::NetworkMode::Offline;
-  o.seed = 3;
-  std::string error;
-  auto session = scenes::Session::open(o, &error);
-  EXPECT_TRUE(session) << error;
-  if (!session) return session;
-  session->start();
-  GameManager::Instance().SelectLevel(1);
-  session->runtime().load_scene(scenes::kGameplayScene);
-  return session;
-}
 
 float bus_speed(engine::Runtime& rt) {
   const auto* gc = rt.scene() ? rt.scene()->find_component<GameController>() : nullptr;
@@ -68,7 +51,7 @@ void settle(engine::Runtime& rt, frontend::DeviceInput& devices, double seconds)
 }
 
 TEST(Rebinding, AKeyReboundOnTheSettingsScreenDrivesTheBus) {
-  auto session = gameplay_session();
+  auto session = frontend_test::gameplay_session(1);
   ASSERT_TRUE(session);
   engine::Runtime& rt = session->runtime();
   frontend::WindowOptions options;

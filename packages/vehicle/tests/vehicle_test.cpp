@@ -253,18 +253,33 @@ TEST(VehicleDeterminism, TheSameInputsGiveTheSamePoses) {
   EXPECT_GT(glm::length(a[a.size() - 2]), 50.0f);
 }
 
+// A bus to follow (with a solid body when `body` has a size) and the
+// driving camera pointed at it.
+struct CameraRig {
+  GameObject* target;
+  vehicle::DrivingCamera* cam;
+};
+CameraRig camera_rig(Scene& s, glm::vec3 body = glm::vec3(0.0f), float body_centre_y = 0.0f) {
+  auto guard = s.building();
+  CameraRig r;
+  r.target = &s.create("Bus");
+  if (body.x > 0.0f) {
+    auto& box = r.target->add_component<engine::BoxCollider>();
+    box.size = body;
+    box.center = {0, body_centre_y, 0};
+  }
+  r.cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
+  r.cam->target = r.target;
+  return r;
+}
+
 TEST(DrivingCamera, FollowsBehindTheTargetAndStaysPutWhenDisabled) {
   engine::Runtime rt;
   rt.register_scene("Cam", [](Scene&) {});
   Scene& s = rt.load_scene_now("Cam");
-  GameObject* target;
-  vehicle::DrivingCamera* cam;
-  {
-    auto guard = s.building();
-    target = &s.create("Bus");
-    cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
-    cam->target = target;
-  }
+  const CameraRig made = camera_rig(s);
+  GameObject* const target = made.target;
+  vehicle::DrivingCamera* const cam = made.cam;
   rt.step(1.0 / 60.0);
   GameObject& rig = cam->game_object();
   EXPECT_NEAR(rig.position().z, -cam->distance, 1e-3f);
@@ -315,17 +330,9 @@ TEST(DrivingCamera, KeepsAClearLineToTheBusPastWhatStandsInTheWay) {
       vehicle::make_sight_layer(s.service<engine::PhysicsWorld>());
     });
     Scene& s = rt.load_scene_now("Cam");
-    GameObject* target;
-    vehicle::DrivingCamera* cam;
-    {
-      auto guard = s.building();
-      target = &s.create("Bus");
-      auto& body = target->add_component<engine::BoxCollider>();
-      body.size = {2.5f, 2.5f, 11.0f};
-      body.center = {0, 1.75f, 0};
-      cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
-      cam->target = target;
-    }
+    const CameraRig made = camera_rig(s, {2.5f, 2.5f, 11.0f}, 1.75f);
+    GameObject* const target = made.target;
+    vehicle::DrivingCamera* const cam = made.cam;
     rt.step(1.0 / 60.0);
     GameObject& rig = cam->game_object();
     const glm::vec3 open = rig.position();
@@ -406,14 +413,9 @@ TEST(DrivingCamera, BacksOffWithABusBackingUp) {
   engine::Runtime rt;
   rt.register_scene("Cam", [](Scene&) {});
   Scene& s = rt.load_scene_now("Cam");
-  GameObject* target;
-  vehicle::DrivingCamera* cam;
-  {
-    auto guard = s.building();
-    target = &s.create("Bus");
-    cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
-    cam->target = target;
-  }
+  const CameraRig made = camera_rig(s);
+  GameObject* const target = made.target;
+  vehicle::DrivingCamera* const cam = made.cam;
   rt.step(1.0 / 60.0);
   auto behind = [&] { return target->position().z - cam->game_object().position().z; };
   for (const float speed : {-7.0f, 7.0f}) {
@@ -450,18 +452,8 @@ TEST(DrivingCamera, BackedUpToAWallItRisesOverTheRoof) {
                                                        glm::quat(1, 0, 0, 0), road);
     });
     Scene& s = rt.load_scene_now("Cam");
-    GameObject* target;
-    vehicle::DrivingCamera* cam;
     const float rear = 5.5f, roof = 3.0f;
-    {
-      auto guard = s.building();
-      target = &s.create("Bus");
-      auto& body = target->add_component<engine::BoxCollider>();
-      body.size = {2.5f, 2.5f, 2.0f * rear};
-      body.center = {0, roof - 1.25f, 0};
-      cam = &s.create("Camera").add_component<vehicle::DrivingCamera>();
-      cam->target = target;
-    }
+    vehicle::DrivingCamera* const cam = camera_rig(s, {2.5f, 2.5f, 2.0f * rear}, roof - 1.25f).cam;
     const float wall = -rear - c.gap;
     s.service<engine::PhysicsWorld>().add_static_box({0, 5, wall - 0.5f}, {10, 5, 0.5f});
     for (int i = 0; i < 120; ++i) rt.step(1.0 / 60.0);
